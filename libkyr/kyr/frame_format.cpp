@@ -1,0 +1,209 @@
+#include "kyr/frame_format.h"
+
+#include "kyr/byte_io.h"
+#include "kyr/kyr.h"
+
+namespace kyr {
+
+bool is_huffman_version(int version)
+{
+    return version == KYR_VERSION_1_0 || version == KYR_VERSION_1_1 || version == KYR_VERSION_1_2;
+}
+
+bool is_stream_version(int version)
+{
+    return is_huffman_version(version) || version == KYR_VERSION_2_1;
+}
+
+int32_t header_size(int version)
+{
+    if (version == KYR_VERSION_1_0)
+        return header_size_v10;
+    return is_stream_version(version) ? header_size_v11 : 0;
+}
+
+uint32_t read_label(const uint8_t *frame) { return load_le32u(frame); }
+
+namespace {
+
+// Offsets 0..5 are common to every version.
+void read_common(const uint8_t *p, FrameHeader *h)
+{
+    h->label = load_le32u(p);
+    h->version = p[4];
+    h->header_size = p[5];
+}
+
+void write_common(const FrameHeader &h, uint8_t *p)
+{
+    store_le32(p, frame_label);
+    p[4] = h.version;
+    p[5] = static_cast<uint8_t>(header_size(h.version));
+}
+
+// Offsets 6..21 of the Huffman versions.
+void read_huffman_fields(const uint8_t *p, FrameHeader *h)
+{
+    h->width = load_le16s(p + 6);
+    h->height = load_le16s(p + 8);
+    h->format = p[10];
+    h->depth = p[11];
+    h->qtbl_len = load_le16s(p + 12);
+    h->posinfo_len = load_le32u(p + 14);
+    h->data_len = load_le32u(p + 18);
+}
+
+void write_huffman_fields(const FrameHeader &h, uint8_t *p)
+{
+    store_le16(p + 6, static_cast<uint16_t>(h.width));
+    store_le16(p + 8, static_cast<uint16_t>(h.height));
+    p[10] = h.format;
+    p[11] = h.depth;
+    store_le16(p + 12, static_cast<uint16_t>(h.qtbl_len));
+    store_le32(p + 14, h.posinfo_len);
+    store_le32(p + 18, h.data_len);
+}
+
+// Offsets 24..35 of the 36-byte headers.
+void read_thumbnail_fields(const uint8_t *p, FrameHeader *h)
+{
+    h->thumbnail_width = load_le16s(p + 24);
+    h->thumbnail_height = load_le16s(p + 26);
+    h->thumbnail_posinfo_len = load_le32u(p + 28);
+    h->thumbnail_data_len = load_le32u(p + 32);
+}
+
+void write_thumbnail_fields(const FrameHeader &h, uint8_t *p)
+{
+    store_le16(p + 24, static_cast<uint16_t>(h.thumbnail_width));
+    store_le16(p + 26, static_cast<uint16_t>(h.thumbnail_height));
+    store_le32(p + 28, h.thumbnail_posinfo_len);
+    store_le32(p + 32, h.thumbnail_data_len);
+}
+
+} // namespace
+
+FrameHeader read_frame_header(const uint8_t *p)
+{
+    FrameHeader h;
+    read_common(p, &h);
+    if (h.version == KYR_VERSION_2_1) {
+        h.format = p[6];
+        h.depth = p[7];
+        h.qp = p[8];
+        h.dctmode = p[9];
+        h.thumbnail = p[10];
+        h.predskip = p[11];
+        h.width = load_le16s(p + 12);
+        h.height = load_le16s(p + 14);
+        h.posinfo_len = load_le32u(p + 16);
+        h.data_len = load_le32u(p + 20);
+        read_thumbnail_fields(p, &h);
+        return h;
+    }
+    read_huffman_fields(p, &h);
+    if (h.version != KYR_VERSION_1_0) {
+        h.dctmode = p[22];
+        h.thumbnail = p[23];
+        read_thumbnail_fields(p, &h);
+    }
+    return h;
+}
+
+void write_frame_header(const FrameHeader &h, uint8_t *p)
+{
+    write_common(h, p);
+    if (h.version == KYR_VERSION_2_1) {
+        p[6] = h.format;
+        p[7] = h.depth;
+        p[8] = h.qp;
+        p[9] = h.dctmode;
+        p[10] = h.thumbnail;
+        p[11] = h.predskip;
+        store_le16(p + 12, static_cast<uint16_t>(h.width));
+        store_le16(p + 14, static_cast<uint16_t>(h.height));
+        store_le32(p + 16, h.posinfo_len);
+        store_le32(p + 20, h.data_len);
+        write_thumbnail_fields(h, p);
+        return;
+    }
+    write_huffman_fields(h, p);
+    if (h.version != KYR_VERSION_1_0) {
+        p[22] = h.dctmode;
+        p[23] = h.thumbnail;
+        write_thumbnail_fields(h, p);
+    }
+}
+
+int64_t qtbl_offset(const FrameHeader &header) { return header_size(header.version); }
+
+int64_t posinfo_offset(const FrameHeader &header)
+{
+    const int64_t qtbl = is_huffman_version(header.version) ? qtbl_block_size : 0;
+    return header_size(header.version) + qtbl;
+}
+
+int64_t data_offset(const FrameHeader &header, int64_t posinfo_len)
+{
+    return posinfo_offset(header) + posinfo_len;
+}
+
+int64_t thumbnail_offset(const FrameHeader &header, int64_t posinfo_len)
+{
+    return data_offset(header, posinfo_len) + header.data_len;
+}
+
+int32_t chroma_height_divisor(int32_t format) { return format == KYR_FORMAT_YUV420 ? 2 : 1; }
+
+int32_t rgb_channels(int32_t format) { return format == KYR_FORMAT_RGB32 ? 4 : 3; }
+
+namespace {
+
+int32_t round_up(int32_t value, int32_t unit) { return (value + unit - 1) & ~(unit - 1); }
+
+PlaneGeometry plane(int32_t width, int32_t height, int32_t unit)
+{
+    PlaneGeometry g;
+    g.width = width;
+    g.height = height;
+    g.padded_width = round_up(width, unit);
+    g.padded_height = round_up(height, unit);
+    g.units = (g.padded_width / unit) * (g.padded_height / unit);
+    return g;
+}
+
+} // namespace
+
+PictureGeometry picture_geometry(int32_t width, int32_t height, int32_t format, Coding coding)
+{
+    PictureGeometry g;
+    g.unit_size = coding == Coding::Cavlc ? 64 : 8;
+    g.posinfo_entry_size = coding == Coding::Cavlc ? 2 : 1;
+    if (coding == Coding::HuffmanRgb) {
+        g.plane_count = rgb_channels(format);
+        for (int i = 0; i < g.plane_count; ++i)
+            g.planes[i] = plane(width, height, g.unit_size);
+    } else {
+        g.plane_count = 3;
+        g.planes[0] = plane(width, height, g.unit_size);
+        g.planes[1] = plane(width / 2, height / chroma_height_divisor(format), g.unit_size);
+        g.planes[2] = g.planes[1];
+    }
+    for (int i = 0; i < g.plane_count; ++i) {
+        const PlaneGeometry &p = g.planes[i];
+        g.unit_count += p.units;
+        g.padded_samples += static_cast<int64_t>(p.padded_width) * p.padded_height;
+    }
+    g.posinfo_len = g.unit_count * g.posinfo_entry_size;
+    return g;
+}
+
+int64_t picture_bytes(int32_t width, int32_t height, int32_t format, bool rgb)
+{
+    const int64_t samples = static_cast<int64_t>(width) * height;
+    if (rgb)
+        return samples * rgb_channels(format);
+    return samples + 2 * static_cast<int64_t>(width / 2) * (height / chroma_height_divisor(format));
+}
+
+} // namespace kyr

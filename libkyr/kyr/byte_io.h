@@ -19,7 +19,7 @@ inline uint16_t load_le16u(const uint8_t *p)
 inline uint32_t load_le32u(const uint8_t *p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8)
-        | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+           | (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 inline void store_le16(uint8_t *p, uint16_t v)

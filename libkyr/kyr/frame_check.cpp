@@ -83,8 +83,8 @@ int check_lengths(const FrameRules &rules, const FrameTarget &target, const Fram
                            "header.data_len:%d, src_image_size:%d, header.thumbnail_data_len:%d, "
                            "header.thumbnail_posinfo_len:%d, header.posinfo_len:%d, "
                            "header.qtbl_len:%d, sizeof(header):%d\n",
-                           data_len, src_image_size, thumb_data, thumb_pos, posinfo_len,
-                           h.qtbl_len, header_bytes);
+                           data_len, src_image_size, thumb_data, thumb_pos, posinfo_len, h.qtbl_len,
+                           header_bytes);
     else
         report_data_length(rules, __LINE__,
                            "header.data_len:%d, src_image_size:%d, header.posinfo_len:%d, "

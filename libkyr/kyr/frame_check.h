@@ -30,9 +30,9 @@ enum VersionSet : uint32_t {
 };
 
 struct FrameRules {
-    const char *func = "";  // the entry point, for messages
-    uint32_t versions = 0;  // VersionSet bits
-    bool pass = false;      // accelerator variant: use_cpu must be 0, messages without file:line
+    const char *func = ""; // the entry point, for messages
+    uint32_t versions = 0; // VersionSet bits
+    bool pass = false;     // accelerator variant: use_cpu must be 0, messages without file:line
     bool format_of_v10_only = false; // compare the format only for 1.0 frames
 };
 

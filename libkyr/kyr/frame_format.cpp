@@ -22,7 +22,10 @@ int32_t header_size(int version)
     return is_stream_version(version) ? header_size_v11 : 0;
 }
 
-uint32_t read_label(const uint8_t *frame) { return load_le32u(frame); }
+uint32_t read_label(const uint8_t *frame)
+{
+    return load_le32u(frame);
+}
 
 namespace {
 
@@ -135,7 +138,10 @@ void write_frame_header(const FrameHeader &h, uint8_t *p)
     }
 }
 
-int64_t qtbl_offset(const FrameHeader &header) { return header_size(header.version); }
+int64_t qtbl_offset(const FrameHeader &header)
+{
+    return header_size(header.version);
+}
 
 int64_t posinfo_offset(const FrameHeader &header)
 {
@@ -153,13 +159,22 @@ int64_t thumbnail_offset(const FrameHeader &header, int64_t posinfo_len)
     return data_offset(header, posinfo_len) + header.data_len;
 }
 
-int32_t chroma_height_divisor(int32_t format) { return format == KYR_FORMAT_YUV420 ? 2 : 1; }
+int32_t chroma_height_divisor(int32_t format)
+{
+    return format == KYR_FORMAT_YUV420 ? 2 : 1;
+}
 
-int32_t rgb_channels(int32_t format) { return format == KYR_FORMAT_RGB32 ? 4 : 3; }
+int32_t rgb_channels(int32_t format)
+{
+    return format == KYR_FORMAT_RGB32 ? 4 : 3;
+}
 
 namespace {
 
-int32_t round_up(int32_t value, int32_t unit) { return (value + unit - 1) & ~(unit - 1); }
+int32_t round_up(int32_t value, int32_t unit)
+{
+    return (value + unit - 1) & ~(unit - 1);
+}
 
 PlaneGeometry plane(int32_t width, int32_t height, int32_t unit)
 {

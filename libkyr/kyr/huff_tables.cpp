@@ -136,8 +136,7 @@ huff_tbl *kyr_std_huff_table(huff_tbl **tables, int is_dc, int table_number)
     return table;
 }
 
-void kyr_make_c_derived_tbl(huff_tbl **tables, int is_dc, int table_number,
-                            c_derived_tbl *derived)
+void kyr_make_c_derived_tbl(huff_tbl **tables, int is_dc, int table_number, c_derived_tbl *derived)
 {
     huff_tbl *table = numbered_table(tables, table_number);
     if (!table || !derived) {
@@ -177,8 +176,7 @@ void kyr_make_c_huff_tbl(c_derived_tbl *dc, c_derived_tbl *ac)
     }
 }
 
-void kyr_make_d_derived_tbl(huff_tbl **tables, int is_dc, int table_number,
-                            d_derived_tbl *derived)
+void kyr_make_d_derived_tbl(huff_tbl **tables, int is_dc, int table_number, d_derived_tbl *derived)
 {
     huff_tbl *table = numbered_table(tables, table_number);
     if (!table || !derived) {

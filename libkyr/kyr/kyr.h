@@ -110,7 +110,7 @@ typedef struct huff_tbl {
 
 /* Decoding form of a Huffman table, with an 8-bit lookahead. */
 typedef struct d_derived_tbl {
-    int64_t max_code[18];    /* largest code of each length, -1 if none; [17] is a sentinel */
+    int64_t max_code[18];     /* largest code of each length, -1 if none; [17] is a sentinel */
     int64_t value_offset[17]; /* index into symbols minus the smallest code of each length */
     huff_tbl *pub;            /* the table this one was derived from */
     int32_t peek_len[256];    /* code length for an 8-bit prefix, 0 when the code is longer */

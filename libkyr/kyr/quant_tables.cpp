@@ -122,8 +122,7 @@ void kyr_set_quality(uint16_t *luminance, uint16_t *chrominance, int quality, in
     kyr_set_linear_quality(luminance, chrominance, kyr_quality_scaling(quality), force_baseline);
 }
 
-void kyr_make_c_qual_tbl(int32_t *luminance, int32_t *chrominance, int quality,
-                         uint8_t *qtbl_block)
+void kyr_make_c_qual_tbl(int32_t *luminance, int32_t *chrominance, int quality, uint8_t *qtbl_block)
 {
     make_encoder_tables(luminance, chrominance, quality, qtbl_block, Scaling::Times8);
 }

@@ -9,7 +9,10 @@ namespace kyr {
 
 constexpr int qtbl_entry_size = 130;
 
-inline const uint8_t *qtbl_entry(const uint8_t *block, int table) { return block + table * qtbl_entry_size; }
+inline const uint8_t *qtbl_entry(const uint8_t *block, int table)
+{
+    return block + table * qtbl_entry_size;
+}
 
 // Value i (natural order) of table 0 or 1 of a quant-table block.
 uint16_t qtbl_value(const uint8_t *block, int table, int i);

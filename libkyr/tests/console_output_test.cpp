@@ -19,8 +19,14 @@ void format_into(std::string *out, const char *format, va_list args)
     *out += text;
 }
 
-void first_callback(const char *format, va_list args) { format_into(&g_first, format, args); }
-void second_callback(const char *format, va_list args) { format_into(&g_second, format, args); }
+void first_callback(const char *format, va_list args)
+{
+    format_into(&g_first, format, args);
+}
+void second_callback(const char *format, va_list args)
+{
+    format_into(&g_second, format, args);
+}
 
 TEST(ConsoleOutput, PrefixesTheBuildTimeUntilACallbackTakesOverAndTheFirstCallbackStays)
 {

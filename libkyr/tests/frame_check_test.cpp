@@ -15,7 +15,8 @@ namespace {
 using kyr_test::make_frame;
 using kyr_test::TestFrame;
 
-const kyr::FrameRules kDecode = {"kyr_dec_decode", kyr::accepts_v10 | kyr::accepts_v11 | kyr::accepts_v21};
+const kyr::FrameRules kDecode = {"kyr_dec_decode",
+                                 kyr::accepts_v10 | kyr::accepts_v11 | kyr::accepts_v21};
 const kyr::FrameRules kDecodePass = {"kyr_dec_decode_pass", kyr::accepts_v10 | kyr::accepts_v11,
                                      true, true};
 const kyr::FrameRules kDecodeRgb = {"kyr_dec_decode_rgb",
@@ -81,28 +82,30 @@ TEST_F(FrameCheck, AppliesEveryStepWithItsMessage)
         {"pass variant on a decoding handle", kDecodePass,
          with(v10, [](TestFrame &f) { f.target.use_queue = 1; }), -1,
          "[kyr_dec_decode_pass] config use_cpu invalid\n"},
-        {"pass variant in queue mode", kDecodePass, with(v10, [](TestFrame &f) {
-             f.target.use_cpu = 0;
-             f.target.use_queue = 1;
-         }),
+        {"pass variant in queue mode", kDecodePass,
+         with(v10,
+              [](TestFrame &f) {
+                  f.target.use_cpu = 0;
+                  f.target.use_queue = 1;
+              }),
          -1, "[kyr_dec_decode_pass] Don't support queue mode\n"},
         {"wrong label", kDecode, with(v10, [](TestFrame &f) { f.bytes[2] = 'R'; }), -1,
          "[kyr_dec_decode] dec header label invalid\n"},
         {"version 0", kDecode, with(v10, [](TestFrame &f) { f.bytes[4] = 0; }), -1,
          "[kyr_dec_decode] dec header version invalid,ver:0x0\n"},
-        {"version the entry point lacks", kDecode,
-         [] { return make_frame(0x12, 16, 16, 5, 10); }, -2,
-         "[kyr_dec_decode] Don't support version:18\n"},
+        {"version the entry point lacks", kDecode, [] { return make_frame(0x12, 16, 16, 5, 10); },
+         -2, "[kyr_dec_decode] Don't support version:18\n"},
         {"unknown version", kDecodeRgb, with(v10, [](TestFrame &f) { f.bytes[4] = 0x13; }), -2,
          "[kyr_dec_decode_rgb] Don't support version:19\n"},
         {"other width", kDecode, header([](kyr::FrameHeader &h) { h.width = 24; }), -1,
          "[kyr_dec_decode] dec header width/height invalid\n"},
         {"width field 0x8000", kDecode,
-         with(v10, [](TestFrame &f) {
-             f.bytes[7] = 0x80;
-             f.bytes[6] = 0;
-             f.target.width = 32768;
-         }),
+         with(v10,
+              [](TestFrame &f) {
+                  f.bytes[7] = 0x80;
+                  f.bytes[6] = 0;
+                  f.target.width = 32768;
+              }),
          -1, "[kyr_dec_decode] dec header width/height invalid\n"},
         {"other format", kDecode, header([](kyr::FrameHeader &h) { h.format = 4; }), -1,
          "[kyr_dec_decode] dec header format invalid,header.format:4, decinfo->format:0\n"},
@@ -129,10 +132,11 @@ TEST_F(FrameCheck, AppliesEveryStepWithItsMessage)
          "[kyr:L:kyr_dec_decode] dec header data lenght invalid, header.data_len:10, "
          "src_image_size:299, header.posinfo_len:6, header.qtbl_len:260, sizeof(header):22\n"},
         {"pass variants report lengths without file and line", kDecodePass,
-         with(v10, [](TestFrame &f) {
-             f.target.use_cpu = 0;
-             f.bytes.pop_back();
-         }),
+         with(v10,
+              [](TestFrame &f) {
+                  f.target.use_cpu = 0;
+                  f.bytes.pop_back();
+              }),
          -1,
          "[kyr_dec_decode_pass] dec header data lenght invalid, header.data_len:10, "
          "src_image_size:297, header.posinfo_len:6, header.qtbl_len:260, sizeof(header):22\n"},
@@ -180,11 +184,12 @@ TEST_F(FrameCheck, AppliesEveryStepWithItsMessage)
          "header.thumbnail_posinfo_len:-2147483648, header.posinfo_len:6, header.qtbl_len:260, "
          "sizeof(header):36\n"},
         {"a data length that points before the end of the position info", kDecode,
-         with(v10, [](TestFrame &f) {
-             f.header.data_len = 0xFFFFFFFFu;
-             kyr::write_frame_header(f.header, f.bytes.data());
-             f.bytes.resize(287);
-         }),
+         with(v10,
+              [](TestFrame &f) {
+                  f.header.data_len = 0xFFFFFFFFu;
+                  kyr::write_frame_header(f.header, f.bytes.data());
+                  f.bytes.resize(287);
+              }),
          -1,
          "[kyr:L:kyr_dec_decode] dec header data lenght invalid, header.data_len:-1, "
          "src_image_size:287, header.posinfo_len:6, header.qtbl_len:260, sizeof(header):22\n"},
@@ -203,8 +208,7 @@ TEST_F(FrameCheck, AppliesEveryStepWithItsMessage)
         kyr_test::clear_messages();
         TestFrame f = c.frame();
         kyr::FrameHeader parsed;
-        EXPECT_EQ(kyr::check_frame(c.rules, &f.target, f.bytes.data(), f.size(), &parsed),
-                  c.result)
+        EXPECT_EQ(kyr::check_frame(c.rules, &f.target, f.bytes.data(), f.size(), &parsed), c.result)
             << c.what;
         const std::vector<std::string> messages = kyr_test::messages();
         if (c.message.empty())
@@ -221,7 +225,8 @@ TEST_F(FrameCheck, MissingHandleOrBytesAreRefused)
     EXPECT_EQ(kyr_test::only_message(), "[kyr_dec_decode] dec handle invalid\n");
     kyr_test::clear_messages();
     EXPECT_EQ(kyr::check_frame(kDecode, &f.target, nullptr, f.size(), nullptr), -1);
-    EXPECT_EQ(kyr_test::only_message(), "[kyr_dec_decode] dec header truncated, src_image_size:298\n");
+    EXPECT_EQ(kyr_test::only_message(),
+              "[kyr_dec_decode] dec header truncated, src_image_size:298\n");
 }
 
 TEST_F(FrameCheck, TakesTheFrameStateFromEveryHeaderPastTheSizeCheck)
@@ -277,9 +282,8 @@ TEST_F(OutputSize, IsStoredBeforeTheCapacityCheck)
     EXPECT_TRUE(kyr_test::messages().empty());
 
     // A picture larger than an int can say is never reported as fitting.
-    EXPECT_EQ(kyr::store_output_size("kyr_dec_decode", int64_t(32767) * 32767 * 4, &size,
-                                     INT32_MAX),
-              -1);
+    EXPECT_EQ(
+        kyr::store_output_size("kyr_dec_decode", int64_t(32767) * 32767 * 4, &size, INT32_MAX), -1);
     EXPECT_EQ(size, INT32_MAX);
 }
 

@@ -23,9 +23,9 @@ TEST(FrameHeaderLayout, VersionOneZeroFieldsSitAtTheirOffsets)
     h.data_len = 0x11223344;
     std::vector<uint8_t> bytes(22, 0xEE);
     kyr::write_frame_header(h, bytes.data());
-    const std::vector<uint8_t> expected = {
-        'k', 'y', 'r', 0, 0x10, 22, 0x02, 0x01, 0xFE, 0xFF, 4, 8, 0x04, 0x01,
-        0x0D, 0x0C, 0x0B, 0x0A, 0x44, 0x33, 0x22, 0x11};
+    const std::vector<uint8_t> expected = {'k',  'y',  'r',  0,    0x10, 22,   0x02, 0x01,
+                                           0xFE, 0xFF, 4,    8,    0x04, 0x01, 0x0D, 0x0C,
+                                           0x0B, 0x0A, 0x44, 0x33, 0x22, 0x11};
     EXPECT_EQ(bytes, expected);
     const kyr::FrameHeader back = kyr::read_frame_header(bytes.data());
     EXPECT_EQ(back.height, -2);
@@ -53,7 +53,7 @@ TEST(FrameHeaderLayout, VersionOneOneAddsTransformAndThumbnailFields)
     kyr::write_frame_header(h, bytes.data());
     const std::vector<uint8_t> expected = {
         'k', 'y', 'r', 0, 0x11, 36, 0x80, 0x07, 0x38, 0x04, 0, 8, 0x04, 0x01, 0x50, 0xBE, 0, 0,
-        5, 0, 0, 0, 1, 1, 0x80, 0x02, 0x68, 0x01, 4, 3, 2, 1, 8, 7, 6, 5};
+        5,   0,   0,   0, 1,    1,  0x80, 0x02, 0x68, 0x01, 4, 3, 2,    1,    8,    7,    6, 5};
     EXPECT_EQ(bytes, expected);
     const kyr::FrameHeader back = kyr::read_frame_header(bytes.data());
     EXPECT_EQ(back.dctmode, 1);
@@ -78,9 +78,9 @@ TEST(FrameHeaderLayout, VersionTwoOneHasItsOwnOrderAndNoQuantBlock)
     h.data_len = 0x1234;
     std::vector<uint8_t> bytes(36);
     kyr::write_frame_header(h, bytes.data());
-    const std::vector<uint8_t> expected = {
-        'k', 'y', 'r', 0, 0x21, 36, 4, 8, 30, 1, 0, 1, 65, 0, 64, 0, 8, 0,
-        0, 0, 0x34, 0x12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> expected = {'k', 'y', 'r', 0, 0x21, 36, 4, 8, 30,   1,    0, 1,
+                                           65,  0,   64,  0, 8,    0,  0, 0, 0x34, 0x12, 0, 0,
+                                           0,   0,   0,   0, 0,    0,  0, 0, 0,    0,    0, 0};
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(kyr::posinfo_offset(kyr::read_frame_header(bytes.data())), 36);
 }

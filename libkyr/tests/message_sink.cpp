@@ -26,7 +26,10 @@ void sink(const char *format, va_list args)
 
 } // namespace
 
-void install_message_sink() { kyr_set_output_callback(sink); }
+void install_message_sink()
+{
+    kyr_set_output_callback(sink);
+}
 
 void clear_messages()
 {

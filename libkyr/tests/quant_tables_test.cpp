@@ -33,7 +33,7 @@ TEST(QualityScaling, FollowsTheTwoRegimesAndClamps)
     const struct {
         int quality, scale;
     } cases[] = {{-7, 5000}, {0, 5000}, {1, 5000}, {2, 2500}, {49, 102},
-                 {50, 100},  {75, 50},  {95, 10},  {100, 0}, {101, 0}};
+                 {50, 100},  {75, 50},  {95, 10},  {100, 0},  {101, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(kyr_quality_scaling(c.quality), c.scale) << "quality " << c.quality;
 }
@@ -46,9 +46,9 @@ TEST(QualityTables, ScaleTheAnnexKTables)
     EXPECT_EQ(q75.chrom[63], 50); // the 99 entries
     EXPECT_EQ(q75.chrom[0], 9);   // 17 -> (850 + 50) / 100
 
-    EXPECT_EQ(quality_tables(1, 1).lum[0], 255);    // 800 clamped by force-baseline
-    EXPECT_EQ(quality_tables(1, 0).lum[0], 800);    // no baseline clamp
-    EXPECT_EQ(quality_tables(1, 0).lum[63], 4950);  // 99 x 50
+    EXPECT_EQ(quality_tables(1, 1).lum[0], 255);   // 800 clamped by force-baseline
+    EXPECT_EQ(quality_tables(1, 0).lum[0], 800);   // no baseline clamp
+    EXPECT_EQ(quality_tables(1, 0).lum[63], 4950); // 99 x 50
 
     const QuantPair q100 = quality_tables(100, 1); // scale 0: every value clamps to 1
     for (int i = 0; i < 64; ++i) {

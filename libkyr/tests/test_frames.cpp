@@ -30,8 +30,8 @@ void TestFrame::update()
 TestFrame make_frame(int version, int width, int height, int format, uint32_t data_len,
                      bool thumbnail)
 {
-    const kyr::PictureGeometry g = kyr::picture_geometry(width, height, format,
-                                                         coding_of(version, format));
+    const kyr::PictureGeometry g =
+        kyr::picture_geometry(width, height, format, coding_of(version, format));
     TestFrame f;
     f.header.version = uint8_t(version);
     f.header.width = int16_t(width);

@@ -236,6 +236,237 @@ KYR_API huff_tbl *kyr_predad_huff_table(huff_tbl *table);
 KYR_API void kyr_make_d_predad_derived_tbl(huff_tbl *table, d_derived_tbl *derived);
 KYR_API void kyr_make_d_predad_huff_tbl(d_derived_tbl *derived, huff_tbl *table);
 
+/* ---- Intra 8x8 kernels (version 2.1) ------------------------------------------------------- */
+/* Samples are 8-bit with explicit strides; coefficients are int16 in the transposed transform
+ * layout (index 8 x horizontal frequency + vertical frequency). Results clip to 0..255. */
+
+/* Predictors: reference edge (samples ref_step apart for the column forms), DC correction. */
+KYR_API void kyr_predict_8x8_dc_left(const uint8_t *ref, int ref_step, int offset, uint8_t *dst,
+                                     int dst_stride);
+KYR_API void kyr_predict_8x8_h(const uint8_t *ref, int ref_step, int offset, uint8_t *dst,
+                               int dst_stride);
+KYR_API void kyr_predict_8x8_dc_top(const uint8_t *ref, int ref_step, int offset, uint8_t *dst,
+                                    int dst_stride);
+KYR_API void kyr_predict_8x8_v(const uint8_t *ref, int ref_step, int offset, uint8_t *dst,
+                               int dst_stride);
+KYR_API void kyr_predict_8x8_dc_average(uint8_t *dst, int stride, int value);
+KYR_API int kyr_pixel_sad_8x8(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b);
+
+/* Forward transform of source - prediction (or source - value). */
+KYR_API void sub8x8_dct8(int16_t dct[64], const uint8_t *src, int src_stride, const uint8_t *pred,
+                         int pred_stride);
+KYR_API void sub8x8_dct8_average(int16_t dct[64], const uint8_t *src, int stride, int value);
+/* Inverse transform added to dst (or to a flat value), written to dst. */
+KYR_API void add8x8_idct8(uint8_t *dst, int stride, const int16_t dct[64]);
+KYR_API void add8x8_idct8_average(uint8_t *dst, int stride, const int16_t dct[64], int value);
+
+/* Quantises in place with one qp's multipliers and biases; 1 if anything stays nonzero. */
+KYR_API int quant_8x8(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64]);
+/* Dequantises in place; qp outside 0..51 is held to the nearest valid value. */
+KYR_API void dequant_8x8(int16_t dct[64], const int32_t dequant_mf[6][64], int qp);
+
+/* out[k] = in[zig-zag k]. */
+KYR_API void zigzag_scan_8x8(int16_t out[64], const int16_t in[64]);
+/* Four sets of 16 (set g takes scan positions g, g + 4, ...); marks each set's cell of the
+ * 17-wide non-zero-count grid at nnz (sets 0 and 1 on the first row, 2 and 3 on the next). */
+KYR_API void zigzag_interleave_8x8_cavlc(int16_t out[64], const int16_t in[64], uint8_t *nnz);
+
+/* ---- Decoder handles and header queries ----------------------------------------------------- */
+
+typedef struct dec_info dec_info; /* opaque decoder handle */
+
+/* Huffman YUV handles (versions 1.0 and 1.1). width and height 1..32767, format 0 or 4. */
+KYR_API dec_info *kyr_dec_create(const kyr_dec_param *param);
+KYR_API dec_info *kyr_dec_create_unif(const void *param); /* 16 bytes laid out as kyr_dec_param */
+KYR_API dec_info *kyr_dec_create_ext(const kyr_dec_param_ext *param);
+/* Also decodes version 1.2 frames of formats 5 and 6 through kyr_dec_decode_rgb. */
+KYR_API dec_info *kyr_dec_create_rgb(const kyr_dec_param_ext *param);
+/* Version 2.1 handles. */
+KYR_API dec_info *kyr_dec_create_v2(const kyr_dec_param_v2 *param);
+/* Two-step creation: a handle without working buffers, given them by a mem-create call; the
+ * mem-destroy call takes them back and keeps the handle. */
+KYR_API dec_info *kyr_dec_create_no_malloc(const kyr_dec_param_ext *param);
+KYR_API int kyr_dec_mem_create(dec_info *handle);
+KYR_API int kyr_dec_mem_create_v2(dec_info *handle);
+KYR_API int kyr_dec_mem_destroy(dec_info *handle);
+KYR_API int kyr_dec_destroy(dec_info *handle);
+
+/* Header queries: frame holds size bytes (at least the version's header). Null outputs are
+ * skipped, except version (always written) and thumbnail (always written). */
+KYR_API int kyr_dec_get_info(const uint8_t *frame, int size, int *width, int *height, int *format,
+                             int *depth);
+KYR_API int kyr_dec_get_info_v2(const uint8_t *frame, int size, int *width, int *height,
+                                int *format, int *depth, uint8_t *version);
+KYR_API int kyr_dec_get_info_ext(const uint8_t *frame, int size, int *width, int *height,
+                                 int *format, int *depth, int *thumbnail, int *thumbnail_width,
+                                 int *thumbnail_height);
+
+/* ---- Frame decoding ------------------------------------------------------------------------- */
+
+/* Decodes a whole frame into dst (capacity bytes): planar YUV, or interleaved RGB for version 1.2
+ * RGB frames in kyr_dec_decode_rgb. *out_size receives the needed size, also when it does not
+ * fit. 0, -1, -2 for an unsupported version, or the code of a failing stage. */
+KYR_API int kyr_dec_decode(dec_info *handle, const uint8_t *frame, int src_image_size, uint8_t *dst,
+                           int *out_size, int capacity);
+KYR_API int kyr_dec_decode_rgb(dec_info *handle, const uint8_t *frame, int src_image_size,
+                               uint8_t *dst, int *out_size, int capacity);
+/* Accelerator configuration (use_cpu = 0): validates only; *out receives null. */
+KYR_API int kyr_dec_decode_pass(dec_info *handle, const uint8_t *frame, int src_image_size,
+                                uint8_t **out, int *out_size);
+KYR_API int kyr_dec_decode_pass_rgb(dec_info *handle, const uint8_t *frame, int src_image_size,
+                                    uint8_t **out, int *out_size);
+
+/* ---- Huffman block decoding (versions 1.x) ------------------------------------------------- */
+
+/* Bit reader of one block's bytes [next_input_byte, end). */
+typedef struct bitread_working_state {
+    const uint8_t *next_input_byte;
+    const uint8_t *end;
+    uint64_t get_buffer; /* the low bits_left bits are unread, most significant first */
+    int32_t bits_left;
+    int32_t data_ended; /* a marker or the end of the bytes was reached: zero bits follow */
+} bitread_working_state;
+
+KYR_API int jpeg_cpu_huff_decode_init(dec_info *handle);
+KYR_API int jpeg_cpu_huff_decode_init_rgb(dec_info *handle);
+KYR_API int jpeg_cpu_huff_decode_frame(dec_info *handle, const uint8_t *data, int data_len,
+                                       const uint8_t *posinfo, int posinfo_len);
+KYR_API int jpeg_cpu_huff_decode_frame_rgb(dec_info *handle, const uint8_t *data, int data_len,
+                                           const uint8_t *posinfo, int posinfo_len);
+KYR_API int jpeg_cpu_huff_decode_uninit(dec_info *handle);
+/* Every block of one padded plane; table 0 luminance, 1 chrominance. */
+KYR_API void jdhuff_cpu_decode_run(const uint8_t *data, int16_t *coef, const uint8_t *position,
+                                   const int32_t *offsets, int Se, int width, int height,
+                                   int table);
+/* The block at samples (block_x, block_y) from the bytes [cursor, end). */
+KYR_API int jdhuff_cpu_decode_one_blcok(int16_t *coef, int stride, int block_x, int block_y, int Se,
+                                        const uint8_t *cursor, const uint8_t *end, int table);
+KYR_API int jdhuff_cpu_huff_decode(bitread_working_state *state, int min_bits,
+                                   const d_derived_tbl *table);
+KYR_API int jdhuff_cpu_jpeg_fill_bit_buffer(bitread_working_state *state, int bits_needed);
+
+/* ---- Inverse DCT and reconstruction (versions 1.x) ----------------------------------------- */
+
+KYR_API int jpeg_cpu_idct_int_init(dec_info *handle);
+KYR_API int jpeg_cpu_idct_int_init_rgb(dec_info *handle);
+KYR_API int jpeg_cpu_idct_int_frame(dec_info *handle, uint8_t *dst, int out_size);
+KYR_API int jpeg_cpu_idct_int_frame_rgb(dec_info *handle, uint8_t *dst, int out_size);
+KYR_API int jpeg_cpu_idct_int_uninit(dec_info *handle);
+/* Every block of one padded plane (stride = width): accurate integer or fast AAN transform. */
+KYR_API void jidctint_cpu_decode_run(const int16_t *coef, uint8_t *out,
+                                     const multiplier_table *qual, const uint8_t *range_limit,
+                                     int width, int height, int table);
+KYR_API void jidctfast_cpu_decode_run(const int16_t *coef, uint8_t *out,
+                                      const multiplier_table *qual, const uint8_t *range_limit,
+                                      int width, int height, int table);
+KYR_API void jidctint_cpu_decode_one_block(const int16_t *coef, uint8_t *out,
+                                           const multiplier_table *qual, const uint8_t *range_limit,
+                                           int block_x, int block_y, int stride, int unused,
+                                           int table);
+KYR_API void jidctfast_cpu_decode_one_block(const int16_t *coef, uint8_t *out,
+                                            const multiplier_table *qual,
+                                            const uint8_t *range_limit, int block_x, int block_y,
+                                            int stride, int unused, int table);
+/* Interleaves 3 (format 5) or 4 channel planes into rows of width pixels. */
+KYR_API void jidctint_cpu_merge_rgb(uint8_t *dst, int format, int width, int height, int src_stride,
+                                    const uint8_t *c0, const uint8_t *c1, const uint8_t *c2,
+                                    const uint8_t *c3);
+KYR_API int jidctint_cpu_copy_range(dec_info *handle);
+KYR_API int jidctint_cpu_memcpy2D(uint8_t *dst, int dst_stride, const uint8_t *src, int src_stride,
+                                  int row_length, int rows);
+
+/* ---- Encoder handles (versions 1.0, 1.1, 1.2) ---------------------------------------------- */
+
+typedef struct enc_info_t enc_info_t; /* opaque encoder handle */
+
+/* Version 1.0 (kyr_enc_param), 1.1 (kyr_enc_param_ext, kyr_enc_param_ext2) and 1.2 handles
+ * (kyr_enc_param_ext2; formats 5 and 6 code one plane per channel). width and height 1..32767.
+ * Null on failure. The _unif variants take the record as plain bytes. */
+KYR_API enc_info_t *kyr_enc_create(const kyr_enc_param *param);
+KYR_API enc_info_t *kyr_enc_create_unif(const void *param); /* 20 bytes: kyr_enc_param */
+KYR_API enc_info_t *kyr_enc_create_ext(const kyr_enc_param_ext *param);
+KYR_API enc_info_t *kyr_enc_create_ext2(const kyr_enc_param_ext2 *param);
+KYR_API enc_info_t *kyr_enc_create_ext2_unif(const void *param); /* 32 bytes: kyr_enc_param_ext2 */
+KYR_API enc_info_t *kyr_enc_create_rgb(const kyr_enc_param_ext2 *param);
+KYR_API enc_info_t *kyr_enc_create_rgb_unif(const void *param); /* 32 bytes: kyr_enc_param_ext2 */
+KYR_API int kyr_enc_destroy(enc_info_t *handle);
+
+/* Working buffers of the stages, set up by the create calls and freed by destroy. */
+KYR_API int jpeg_cpu_fdct_int_init(enc_info_t *handle);
+KYR_API int jpeg_cpu_fdct_int_init_rgb(enc_info_t *handle);
+KYR_API int jpeg_cpu_fdct_int_uninit(enc_info_t *handle);
+KYR_API int jpeg_cpu_huff_encode_init(enc_info_t *handle);
+KYR_API int jpeg_cpu_huff_encode_init_rgb(enc_info_t *handle);
+KYR_API int jpeg_cpu_huff_encode_uninit(enc_info_t *handle);
+
+/* ---- Frame encoding (versions 1.x) ---------------------------------------------------------- */
+
+/* Encodes one frame from src (src_len bytes, a whole picture) into dst (capacity bytes).
+ * *out_len receives the frame's length, also when it does not fit (then -1 and nothing is
+ * written). The pass variants write the header of a frame coded elsewhere (use_cpu 0). */
+KYR_API int kyr_enc_encode(enc_info_t *handle, const uint8_t *src, int src_len, uint8_t *dst,
+                           int *out_len, int capacity);
+KYR_API int kyr_enc_encode_rgb(enc_info_t *handle, const uint8_t *src, int src_len, uint8_t *dst,
+                               int *out_len, int capacity);
+KYR_API int kyr_enc_encode_pass_rgb(enc_info_t *handle, const uint8_t *src, int src_len,
+                                    uint8_t *dst, int *out_len, int capacity);
+KYR_API int kyr_enc_encode_pass(enc_info_t *handle, const uint8_t *src, int src_len, uint8_t *dst,
+                                int *out_len, int capacity);
+KYR_API int kyr_enc_encode_pass_adobe_rgb(enc_info_t *handle, const uint8_t *src, int src_len,
+                                          uint8_t *dst, int *out_len, int capacity);
+
+/* ---- Forward DCT and quantisation (versions 1.x) -------------------------------------------- */
+
+/* Places a whole source frame (or, with src null, the planes already in place) into the padded
+ * planes, replicates the edges, transforms and quantises every block. */
+KYR_API int jpeg_cpu_fdct_int_frame(enc_info_t *handle, const uint8_t *src, int src_len,
+                                    int reserved);
+KYR_API int jpeg_cpu_fdct_int_frame_rgb(enc_info_t *handle, const uint8_t *src, int src_len,
+                                        int reserved);
+/* Every block of one padded plane (stride = width); component 0 luminance, 1 chrominance. */
+KYR_API void jfdctint_cpu_encode_run(const uint8_t *samples, int16_t *coefficients,
+                                     const divisor_table *qual, int width, int height,
+                                     int component);
+KYR_API void jfdctfast_cpu_encode_run(const uint8_t *samples, int16_t *coefficients,
+                                      const divisor_table *qual, int width, int height,
+                                      int component);
+/* The block whose top-left sample is (x, y), transformed into the same positions. */
+KYR_API void jfdctint_cpu_encode_one_block(const uint8_t *samples, int16_t *coefficients, int x,
+                                           int y, int stride);
+KYR_API void jfdctfast_cpu_encode_one_block(const uint8_t *samples, int16_t *coefficients, int x,
+                                            int y, int stride);
+KYR_API void jfdctint_cpu_qual_one_block(int16_t *coefficients, const divisor_table *qual, int x,
+                                         int y, int stride, int component);
+KYR_API void jfdctfast_cpu_qual_one_block(int16_t *coefficients, const divisor_table *qual, int x,
+                                          int y, int stride, int component);
+/* Fills the padding right of width and below height with the last true sample and row. */
+KYR_API void jfdctint_cpu_expand_edge(uint8_t *plane, int width, int height, int stride,
+                                      int padded_height);
+/* Rows of width packed pixels of channels bytes into channel planes of the given stride. */
+KYR_API void jfdctint_cpu_split_rgb(const uint8_t *src, int width, int height, int channels,
+                                    uint8_t *const *planes, int stride);
+
+/* ---- Huffman block encoding and merge (versions 1.x) ---------------------------------------- */
+
+/* Codes every block into its slot and computes the position info and offsets. With dst set the
+ * data is also merged into dst when it fits dst_capacity bytes. -1 when a block needs more than
+ * the 255 bytes its length byte describes. */
+KYR_API int jpeg_cpu_huff_encode_frame(enc_info_t *handle, uint8_t *dst, int dst_capacity,
+                                       int *data_len, uint8_t **posinfo, int *posinfo_len);
+KYR_API int jpeg_cpu_huff_encode_frame_rgb(enc_info_t *handle, uint8_t *dst, int dst_capacity,
+                                           int *data_len, uint8_t **posinfo, int *posinfo_len);
+/* One plane: a 256-byte slot and a length byte per block; 0, or -1 for a block beyond 255
+ * bytes. */
+KYR_API int jchuff_cpu_encode_run(const int16_t *coefficients, uint8_t *slots, uint8_t *lengths,
+                                  int Se, int width, int height, int component);
+/* One block into out (room for 255 bytes): 1 complete, 0 stopped at a value without a code,
+ * -1 when the code would exceed 255 bytes. */
+KYR_API int jchuff_cpu_encode_one_block(const int16_t *coefficients, int width, int x, int y,
+                                        int Se, uint32_t *bit_buffer, int *bit_count, uint8_t *out,
+                                        int *byte_count, int component);
+KYR_API void jchuff_cpu_merge_data(const uint8_t *slots, uint8_t *dst, const uint8_t *lengths,
+                                   const int32_t *offsets, int width, int height);
+
 #ifdef __cplusplus
 }
 #endif

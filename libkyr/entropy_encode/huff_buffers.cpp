@@ -1,0 +1,107 @@
+// Working buffers of the Huffman stage: a 256-byte slot, a length byte and an offset per block.
+// The merged data goes straight into the caller's output once the frame's size is known, so
+// there is no merge buffer for versions 1.x.
+#include "kyr/enc_info.h"
+#include "kyr/kyr.h"
+#include "kyr/messages.h"
+#include "kyr/shared_tables.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+namespace {
+
+template <typename T>
+T *allocate(size_t count)
+{
+    return static_cast<T *>(std::calloc(count > 0 ? count : 1, sizeof(T)));
+}
+
+template <typename T>
+void release(T *&pointer)
+{
+    std::free(pointer);
+    pointer = nullptr;
+}
+
+void split_planes(enc_info_t *h)
+{
+    size_t units = 0;
+    for (int i = 0; i < h->geometry.plane_count; ++i) {
+        h->huff_coefficients[i] = h->plane_coefficients[i];
+        h->plane_slots[i] = h->slotbuf + units * kyr::block_slot_size;
+        h->plane_lengths[i] = h->lenbuf + units;
+        h->plane_offsets[i] = h->offsetbuf + units;
+        units += size_t(h->geometry.planes[i].units);
+    }
+}
+
+int huff_init(enc_info_t *h, const char *func)
+{
+    if (h == nullptr) {
+        KYR_DEBUG("[%s] handle is null\n", func);
+        return -1;
+    }
+    h->huff_tables = &kyr::encoder_huffman_tables();
+    const size_t blocks = size_t(h->geometry.unit_count);
+    h->slotbuf = allocate<uint8_t>(blocks * kyr::block_slot_size);
+    if (h->slotbuf == nullptr) {
+        KYR_DEBUG("[%s] malloc outputbuf failed\n", func);
+        return -1;
+    }
+    h->slotbuf_size = blocks * kyr::block_slot_size;
+    h->lenbuf = allocate<uint8_t>(blocks);
+    if (h->lenbuf == nullptr) {
+        KYR_DEBUG("[%s] malloc lenbuf failed\n", func);
+        return -1;
+    }
+    h->lenbuf_size = blocks;
+    h->offsetbuf = allocate<int32_t>(blocks);
+    if (h->offsetbuf == nullptr) {
+        KYR_DEBUG("[%s] malloc offsetbuf failed\n", func);
+        return -1;
+    }
+    h->offsetbuf_size = blocks;
+    split_planes(h);
+    h->posinfo_len = static_cast<int32_t>(blocks);
+    return 0;
+}
+
+} // namespace
+
+extern "C" {
+
+int jpeg_cpu_huff_encode_init(enc_info_t *h)
+{
+    return huff_init(h, "jpeg_cpu_huff_encode_init");
+}
+
+int jpeg_cpu_huff_encode_init_rgb(enc_info_t *h)
+{
+    return huff_init(h, "jpeg_cpu_huff_encode_init_rgb");
+}
+
+int jpeg_cpu_huff_encode_uninit(enc_info_t *h)
+{
+    if (h == nullptr) {
+        KYR_DEBUG("[%s] handle is null\n", "jpeg_cpu_huff_encode_uninit");
+        return -1;
+    }
+    release(h->slotbuf);
+    release(h->lenbuf);
+    release(h->lenbuf16);
+    release(h->offsetbuf);
+    release(h->mergebuf);
+    h->slotbuf_size = h->lenbuf_size = h->lenbuf16_size = 0;
+    h->offsetbuf_size = h->mergebuf_size = 0;
+    for (int i = 0; i < 4; ++i) {
+        h->huff_coefficients[i] = nullptr;
+        h->plane_slots[i] = nullptr;
+        h->plane_lengths[i] = nullptr;
+        h->plane_offsets[i] = nullptr;
+    }
+    h->posinfo_len = 0;
+    return 0;
+}
+
+} // extern "C"

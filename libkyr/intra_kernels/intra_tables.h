@@ -1,0 +1,45 @@
+// Tables of the 8x8 intra kernels shared by the version 2.1 encoder and decoder.
+#ifndef KYR_INTRA_TABLES_H
+#define KYR_INTRA_TABLES_H
+
+#include <cstdint>
+
+namespace kyr {
+
+constexpr int max_qp = 51; // quantiser parameters run 0..max_qp
+
+// Quantisation multipliers and rounding biases per qp, transform layout (8 x horizontal frequency
+// + vertical frequency).
+extern const uint16_t (&quant8_mf)[max_qp + 1][64];
+extern const uint16_t (&quant8_bias)[max_qp + 1][64];
+// Dequantisation multipliers per qp mod 6 (flat scaling matrix).
+extern const int32_t (&dequant8_mf)[6][64];
+
+// Scan position k holds transform index zigzag_8x8[k].
+extern const uint8_t zigzag_8x8[64];
+
+// Candidate mode lists, each ended by -1: from index 0 the row-3 modes, from index 5 the
+// column-3 modes, from index 10 the modes of every other block.
+extern const int8_t i8x8_mode_available[16];
+constexpr int row_modes_first = 0;
+constexpr int column_modes_first = 5;
+constexpr int other_modes_first = 10;
+
+// The directional predictors indexed by mode: 0 dc_left, 1 h, 2 dc_top, 3 v.
+using Predict8x8 = void (*)(const uint8_t *ref, int ref_step, int offset, uint8_t *dst,
+                            int dst_stride);
+extern const Predict8x8 predict_8x8[4];
+
+inline uint8_t clip_pixel(int value)
+{
+    return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+inline int clamp_qp(int qp)
+{
+    return qp < 0 ? 0 : qp > max_qp ? max_qp : qp;
+}
+
+} // namespace kyr
+
+#endif

@@ -1,0 +1,27 @@
+// The 8x8 zig-zag scan and its split into the four interleaved sets of 16 that CAVLC codes.
+#include "intra_kernels/intra_tables.h"
+
+#include "kyr/kyr.h"
+
+extern "C" {
+
+void zigzag_scan_8x8(int16_t out[64], const int16_t in[64])
+{
+    for (int k = 0; k < 64; ++k)
+        out[k] = in[kyr::zigzag_8x8[k]];
+}
+
+void zigzag_interleave_8x8_cavlc(int16_t out[64], const int16_t in[64], uint8_t *nnz)
+{
+    for (int set = 0; set < 4; ++set) {
+        int nonzero = 0;
+        for (int j = 0; j < 16; ++j) {
+            out[16 * set + j] = in[set + 4 * j];
+            nonzero |= in[set + 4 * j];
+        }
+        // The set's cell of the 17-wide non-zero-count grid: sets 0, 1 on the block's top row.
+        nnz[(set % 2) + 17 * (set / 2)] = nonzero != 0;
+    }
+}
+
+} // extern "C"

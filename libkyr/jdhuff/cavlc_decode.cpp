@@ -1,0 +1,160 @@
+#include "jdhuff/cavlc_decode.h"
+
+#include "jdhuff/cavlc_macroblock.h"
+#include "jdhuff/cavlc_tables.h"
+#include "kyr/byte_io.h"
+#include "kyr/dec_info.h"
+#include "kyr/messages.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char *source = "jdhuff";
+
+void release(dec_info *decinfo)
+{
+    std::free(decinfo->outputbuf);
+    decinfo->outputbuf = nullptr;
+    decinfo->outputbuf_size = 0;
+    std::free(decinfo->lenbuf);
+    decinfo->lenbuf = nullptr;
+    decinfo->lenbuf_size = 0;
+    decinfo->target.posinfo_len = 0;
+}
+
+// Whether the buffers of both version 2.1 stages fit the handle's geometry.
+bool buffers_ready(const dec_info *decinfo)
+{
+    const kyr::PictureGeometry &g = decinfo->geometry;
+    const size_t units = size_t(g.unit_count);
+    return g.unit_size == kyr::macroblock_size && decinfo->outputbuf && decinfo->lenbuf
+           && decinfo->cbp_buf && decinfo->pred_mod_buf && decinfo->pred_ad_buf
+           && decinfo->outputbuf_size >= size_t(g.padded_samples) && decinfo->lenbuf_size >= units
+           && decinfo->cbp_buf_size >= kyr::cbp_bytes * units
+           && decinfo->pred_mod_buf_size >= kyr::side_bytes * units
+           && decinfo->pred_ad_buf_size >= kyr::side_bytes * units;
+}
+
+// Offsets of every macroblock inside its plane's data, and each plane's total.
+void plane_offsets(const dec_info *decinfo, const uint8_t *posinfo, int64_t totals[3])
+{
+    const kyr::PictureGeometry &g = decinfo->geometry;
+    for (int p = 0; p < g.plane_count && p < 3; ++p) {
+        const size_t first = kyr::plane_unit_offset(g, p);
+        int64_t sum = 0;
+        for (int32_t m = 0; m < g.planes[p].units; ++m) {
+            decinfo->lenbuf[first + m] = int32_t(sum);
+            sum += kyr::load_le16u(posinfo + 2 * (first + m));
+        }
+        totals[p] = sum;
+    }
+}
+
+void decode_plane(dec_info *decinfo, int p, const uint8_t *plane_data, const uint8_t *posinfo)
+{
+    const kyr::PictureGeometry &g = decinfo->geometry;
+    const kyr::PlaneGeometry &plane = g.planes[p];
+    const size_t unit = kyr::plane_unit_offset(g, p);
+    int16_t *coefficients = decinfo->outputbuf + kyr::plane_sample_offset(g, p);
+    const uint8_t *entries = posinfo + 2 * unit;
+    const int32_t *offsets = decinfo->lenbuf + unit;
+    uint8_t *cbp = decinfo->cbp_buf + kyr::cbp_bytes * unit;
+    uint8_t *pred_ad = decinfo->pred_ad_buf + kyr::side_bytes * unit;
+    if (decinfo->target.predskip)
+        jdhuff_cpu_cavlc_predskip_decode_run(plane_data, coefficients, entries, offsets,
+                                             plane.padded_width, plane.padded_height, cbp, pred_ad);
+    else
+        jdhuff_cpu_cavlc_decode_run(plane_data, coefficients, entries, offsets, plane.padded_width,
+                                    plane.padded_height, cbp,
+                                    decinfo->pred_mod_buf + kyr::side_bytes * unit, pred_ad,
+                                    &decinfo->pred_ad_derived_tbl);
+}
+
+} // namespace
+
+extern "C" {
+
+int jpeg_cpu_cavlc_decode_init(dec_info *decinfo)
+{
+    if (!decinfo) {
+        KYR_DEBUG("[%s] handle is null\n", __func__);
+        return -1;
+    }
+    const kyr::PictureGeometry &g = decinfo->geometry;
+    if (!kyr::cavlc_decode_tables().valid || g.unit_size != kyr::macroblock_size) {
+        KYR_ASSERT_FAILED(source);
+        return -1;
+    }
+    if (!decinfo->pred_ad_derived_tbl.pub)
+        kyr_make_d_predad_huff_tbl(&decinfo->pred_ad_derived_tbl, &decinfo->pred_ad_huff_tbl);
+
+    release(decinfo);
+    decinfo->outputbuf =
+        static_cast<int16_t *>(std::calloc(size_t(g.padded_samples) + 1, sizeof(int16_t)));
+    if (!decinfo->outputbuf) {
+        KYR_DEBUG("[%s] malloc outputbuf failed\n", __func__);
+        return -1;
+    }
+    decinfo->outputbuf_size = size_t(g.padded_samples);
+    decinfo->lenbuf =
+        static_cast<int32_t *>(std::calloc(size_t(g.unit_count) + 1, sizeof(int32_t)));
+    if (!decinfo->lenbuf) {
+        KYR_DEBUG("[%s] malloc lenbuf failed\n", __func__);
+        release(decinfo);
+        return -1;
+    }
+    decinfo->lenbuf_size = size_t(g.unit_count);
+    decinfo->target.posinfo_len = int32_t(g.posinfo_len);
+    return 0;
+}
+
+int jpeg_cpu_cavlc_decode_frame(dec_info *decinfo, const uint8_t *data, int32_t data_len,
+                                const uint8_t *posinfo, int32_t posinfo_len)
+{
+    if (!decinfo) {
+        KYR_DEBUG("[%s] handle is null\n", __func__);
+        return -1;
+    }
+    if (!buffers_ready(decinfo) || !posinfo || (!data && data_len > 0)) {
+        KYR_ASSERT_FAILED(source);
+        return -1;
+    }
+    std::memset(decinfo->outputbuf, 0, decinfo->outputbuf_size * sizeof(int16_t));
+    if (posinfo_len != decinfo->target.posinfo_len
+        || posinfo_len != decinfo->geometry.posinfo_len) {
+        KYR_ASSERT_FAILED(source);
+        return -1;
+    }
+
+    int64_t totals[3] = {0, 0, 0};
+    {
+        kyr::StageTimer timer("dec:copyoffset");
+        plane_offsets(decinfo, posinfo, totals);
+    }
+    if (totals[0] + totals[1] + totals[2] != data_len) {
+        KYR_ASSERT_FAILED(source);
+        return -1;
+    }
+
+    kyr::StageTimer timer("dec:huff");
+    const uint8_t *plane_data = data;
+    for (int p = 0; p < decinfo->geometry.plane_count && p < 3; ++p) {
+        decode_plane(decinfo, p, plane_data, posinfo);
+        plane_data += totals[p];
+    }
+    return 0;
+}
+
+int jpeg_cpu_cavlc_decode_uninit(dec_info *decinfo)
+{
+    if (!decinfo) {
+        KYR_DEBUG("[%s] handle is null\n", __func__);
+        return -1;
+    }
+    release(decinfo);
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,245 @@
+// Huffman decoding of stream versions 1.x: every 8x8 block is an independent, byte-aligned bit
+// string found through the position info, with an absolute DC value and JPEG AC run/size codes.
+#include "jdhuff/huff_decode.h"
+
+#include "kyr/dec_info.h"
+#include "kyr/messages.h"
+#include "kyr/tables.h"
+
+#include <cstring>
+#include <new>
+
+namespace kyr {
+
+namespace {
+
+constexpr const char *kSource = "jdhuff";
+
+// extend(r, s) of T.81 F.2.2.1: the s-bit value r as a signed coefficient.
+int32_t extend(int32_t r, int s)
+{
+    return r < (1 << (s - 1)) ? r - ((1 << s) - 1) : r;
+}
+
+} // namespace
+
+BlockTables standard_block_tables(int table)
+{
+    const DecoderHuffmanTables &t = decoder_huffman_tables();
+    return {&t.dc[table], &t.ac[table]};
+}
+
+int decode_block(int16_t *coef, int stride, int x, int y, int Se, const uint8_t *cursor,
+                 const uint8_t *end, const BlockTables &tables)
+{
+    bitread_working_state state = {cursor, end, 0, 0, 0};
+    jdhuff_cpu_jpeg_fill_bit_buffer(&state, 0);
+    int16_t *block = coef + ptrdiff_t(y) * stride + x;
+    auto store = [&](int natural, int32_t value) {
+        block[(natural >> 3) * stride + (natural & 7)] = int16_t(value); // |value| < 2^15
+    };
+
+    const int dc_size = decode_symbol(&state, tables.dc);
+    store(0, dc_size ? extend(read_bits(&state, dc_size), dc_size) : 0);
+
+    const int last = Se < 0 ? 0 : (Se > 63 ? 63 : Se);
+    for (int k = 1; k <= last;) {
+        const int symbol = decode_symbol(&state, tables.ac);
+        const int run = symbol >> 4;
+        const int size = symbol & 15;
+        if (size) {
+            k += run;
+            const int32_t r = read_bits(&state, size);
+            store(jpeg_natural_order[k], extend(r, size)); // k <= 63 + 15: inside the table
+            ++k;
+        } else if (run == 15) {
+            k += 16;
+        } else {
+            break; // end of block
+        }
+    }
+    return 1;
+}
+
+void decode_blocks(const PlaneUnits &plane, int Se, const BlockTables &tables, int first_row,
+                   int end_row, int first_col, int end_col)
+{
+    const int columns = plane.width / 8;
+    for (int r = first_row; r < end_row; ++r) {
+        for (int c = first_col; c < end_col; ++c) {
+            const int i = r * columns + c;
+            const uint8_t *start = plane.data + plane.offsets[i];
+            decode_block(plane.coef, plane.width, 8 * c, 8 * r, Se, start,
+                         start + plane.position[i], tables);
+        }
+    }
+}
+
+namespace {
+
+// Offsets of one plane's units and the sum of their lengths.
+int64_t plane_offsets(const uint8_t *position, int32_t units, int32_t *offsets)
+{
+    int64_t sum = 0;
+    for (int32_t i = 0; i < units; ++i) {
+        offsets[i] = int32_t(sum);
+        sum += position[i];
+    }
+    return sum;
+}
+
+template <typename T>
+T *allocate_cleared(size_t count)
+{
+    T *p = new (std::nothrow) T[count];
+    if (p)
+        std::memset(p, 0, count * sizeof(T));
+    return p;
+}
+
+int init(dec_info *handle, const char *func)
+{
+    if (!handle) {
+        KYR_DEBUG("[%s] handle is null\n", func);
+        return -1;
+    }
+    decoder_huffman_tables(); // the first handle builds the shared tables, once
+    const PictureGeometry &g = handle->geometry;
+    handle->outputbuf_size = size_t(g.padded_samples);
+    handle->outputbuf = allocate_cleared<int16_t>(handle->outputbuf_size);
+    if (!handle->outputbuf) {
+        KYR_DEBUG("[%s] malloc outputbuf failed\n", func);
+        return -1;
+    }
+    handle->lenbuf_size = size_t(g.unit_count);
+    handle->lenbuf = allocate_cleared<int32_t>(handle->lenbuf_size);
+    if (!handle->lenbuf) {
+        KYR_DEBUG("[%s] malloc lenbuf failed\n", func);
+        return -1;
+    }
+    handle->target.posinfo_len = int32_t(g.posinfo_len);
+    return 0;
+}
+
+// Position info against the handle, offsets of every unit, and the sum against data_len.
+int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int32_t posinfo_len)
+{
+    const PictureGeometry &g = handle->geometry;
+    if (!handle->outputbuf || !handle->lenbuf || posinfo_len != g.posinfo_len || !posinfo) {
+        KYR_ASSERT_FAILED(kSource);
+        return -1;
+    }
+    int64_t total = 0;
+    for (int p = 0; p < g.plane_count; ++p) {
+        const size_t first = plane_unit_offset(g, p);
+        total += plane_offsets(posinfo + first, g.planes[p].units, handle->lenbuf + first);
+    }
+    if (total != data_len) {
+        KYR_ASSERT_FAILED(kSource);
+        return -1;
+    }
+    return 0;
+}
+
+// Decodes blocks of every plane, plane p with table table_of[p].
+int decode_frame(dec_info *handle, const uint8_t *data, int32_t data_len, const uint8_t *posinfo,
+                 int32_t posinfo_len, const int *table_of)
+{
+    if (!handle) {
+        KYR_ASSERT_FAILED(kSource);
+        return -1;
+    }
+    std::memset(handle->outputbuf, 0, handle->outputbuf_size * sizeof(int16_t));
+    if (locate_units(handle, data_len, posinfo, posinfo_len) != 0)
+        return -1;
+    const PictureGeometry &g = handle->geometry;
+    const uint8_t *plane_data = data;
+    for (int p = 0; p < g.plane_count; ++p) {
+        const PlaneGeometry &plane = g.planes[p];
+        const size_t first = plane_unit_offset(g, p);
+        const PlaneUnits units = {plane_data,         handle->outputbuf + plane_sample_offset(g, p),
+                                  posinfo + first,    handle->lenbuf + first,
+                                  plane.padded_width, plane.padded_height};
+        jdhuff_cpu_decode_run(units.data, units.coef, units.position, units.offsets, handle->Se,
+                              units.width, units.height, table_of[p]);
+        if (plane.units > 0)
+            plane_data +=
+                handle->lenbuf[first + plane.units - 1] + posinfo[first + plane.units - 1];
+    }
+    return 0;
+}
+
+constexpr int kYuvTables[4] = {0, 1, 1, 0};
+constexpr int kRgbTables[4] = {0, 0, 0, 0};
+
+} // namespace
+
+} // namespace kyr
+
+extern "C" {
+
+int jpeg_cpu_huff_decode_init(dec_info *handle)
+{
+    return kyr::init(handle, __func__);
+}
+
+int jpeg_cpu_huff_decode_init_rgb(dec_info *handle)
+{
+    return kyr::init(handle, __func__);
+}
+
+int jpeg_cpu_huff_decode_frame(dec_info *handle, const uint8_t *data, int data_len,
+                               const uint8_t *posinfo, int posinfo_len)
+{
+    kyr::StageTimer timer("dec:huff");
+    return kyr::decode_frame(handle, data, data_len, posinfo, posinfo_len, kyr::kYuvTables);
+}
+
+int jpeg_cpu_huff_decode_frame_rgb(dec_info *handle, const uint8_t *data, int data_len,
+                                   const uint8_t *posinfo, int posinfo_len)
+{
+    kyr::StageTimer timer("dec:huff");
+    return kyr::decode_frame(handle, data, data_len, posinfo, posinfo_len, kyr::kRgbTables);
+}
+
+int jpeg_cpu_huff_decode_uninit(dec_info *handle)
+{
+    if (!handle) {
+        KYR_DEBUG("[%s] handle is null\n", __func__);
+        return -1;
+    }
+    delete[] handle->outputbuf;
+    handle->outputbuf = nullptr;
+    handle->outputbuf_size = 0;
+    delete[] handle->lenbuf;
+    handle->lenbuf = nullptr;
+    handle->lenbuf_size = 0;
+    handle->target.posinfo_len = 0;
+    return 0;
+}
+
+void jdhuff_cpu_decode_run(const uint8_t *data, int16_t *coef, const uint8_t *position,
+                           const int32_t *offsets, int Se, int width, int height, int table)
+{
+    if (table != 0 && table != 1) {
+        KYR_ASSERT_FAILED(kyr::kSource);
+        return;
+    }
+    if (height < 8 || width < 8)
+        return;
+    const kyr::PlaneUnits plane = {data, coef, position, offsets, width, height};
+    kyr::decode_blocks(plane, Se, kyr::standard_block_tables(table), 0, height / 8, 0, width / 8);
+}
+
+int jdhuff_cpu_decode_one_blcok(int16_t *coef, int stride, int block_x, int block_y, int Se,
+                                const uint8_t *cursor, const uint8_t *end, int table)
+{
+    if (table != 0 && table != 1) {
+        KYR_ASSERT_FAILED(kyr::kSource);
+        return 0;
+    }
+    return kyr::decode_block(coef, stride, block_x, block_y, Se, cursor, end,
+                             kyr::standard_block_tables(table));
+}
+
+} // extern "C"

@@ -1,0 +1,45 @@
+// Huffman decoding of the 8x8 blocks of stream versions 1.x: the handle-level init, frame and
+// uninit (declared with C linkage in kyr.h) and the kernels they share with region decoding.
+#ifndef KYR_JDHUFF_HUFF_DECODE_H
+#define KYR_JDHUFF_HUFF_DECODE_H
+
+#include "kyr/kyr.h"
+
+#include <cstdint>
+
+namespace kyr {
+
+// The DC and AC decoding tables of one plane.
+struct BlockTables {
+    const d_derived_tbl *dc;
+    const d_derived_tbl *ac;
+};
+
+// Bit reader helpers (bit_reader.cpp): a symbol with the 8-bit lookahead, and s = 0..16 raw bits.
+int decode_symbol(bitread_working_state *state, const d_derived_tbl *table);
+int32_t read_bits(bitread_working_state *state, int s);
+
+// Tables of table index 0 (luminance, every RGB channel) or 1 (chrominance).
+BlockTables standard_block_tables(int table);
+
+// Decodes the block whose bits are [cursor, end) into the 8x8 area at (x, y) of a coefficient
+// plane with the given stride. Damaged bits never leave the block: see the bit reader.
+int decode_block(int16_t *coef, int stride, int x, int y, int Se, const uint8_t *cursor,
+                 const uint8_t *end, const BlockTables &tables);
+
+// One plane: blocks of rows [first_row, end_row) and columns [first_col, end_col), unit i at
+// data + offsets[i] for position[i] bytes.
+struct PlaneUnits {
+    const uint8_t *data;
+    int16_t *coef;
+    const uint8_t *position;
+    const int32_t *offsets;
+    int width; // padded
+    int height;
+};
+void decode_blocks(const PlaneUnits &plane, int Se, const BlockTables &tables, int first_row,
+                   int end_row, int first_col, int end_col);
+
+} // namespace kyr
+
+#endif

@@ -1,0 +1,246 @@
+// Frame encoding entry points of versions 1.x: run the stages, then assemble header,
+// quant-table block, position info and coded data (and the thumbnail's) in the caller's output.
+// Nothing is written to the output before the frame's total length is known to fit.
+#include "entropy_encode/jchuff.h"
+#include "kyr/enc_info.h"
+#include "kyr/frame_format.h"
+#include "kyr/kyr.h"
+#include "kyr/messages.h"
+#include "kyr/thumbnail.h"
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+const char source_name[] = "kyr";
+
+enum VersionBit : uint32_t { serves_v10 = 1u << 0, serves_v11 = 1u << 1, serves_v12 = 1u << 2 };
+
+struct EntryPoint {
+    const char *func;
+    uint32_t versions; // VersionBit set
+    bool header_only;  // for handles whose frames are coded elsewhere (use_cpu 0)
+    bool no_thumbnail; // refuses handles with a thumbnail
+};
+
+uint32_t version_bit(int32_t version)
+{
+    switch (version) {
+    case KYR_VERSION_1_0:
+        return serves_v10;
+    case KYR_VERSION_1_1:
+        return serves_v11;
+    case KYR_VERSION_1_2:
+        return serves_v12;
+    default:
+        return 0;
+    }
+}
+
+// The checks every entry point makes, in order, before it looks at the frame.
+int check_call(const EntryPoint &e, const enc_info_t *h, const uint8_t *dst, const int *out_len)
+{
+    if (h == nullptr) {
+        KYR_DEBUG("[%d:%s] handle invalid\n", __LINE__, e.func);
+        return -1;
+    }
+    if (h->use_queue != 0) {
+        KYR_DEBUG("[%s:%d] Don't support queue mode\n", e.func, __LINE__);
+        return -1;
+    }
+    if (e.header_only && h->use_cpu != 0) {
+        KYR_DEBUG("[%s:%d] Don't support cpu mode\n", e.func, __LINE__);
+        return -1;
+    }
+    if (e.no_thumbnail && h->thumbnail != 0) {
+        KYR_DEBUG("[%s:%d] Don't support thumnail mode\n", e.func, __LINE__);
+        return -1;
+    }
+    if ((version_bit(h->version) & e.versions) == 0) {
+        KYR_DEBUG_AT(source_name, e.func, "Don't support the version:%d\n", h->version);
+        return -1;
+    }
+    if (dst == nullptr || out_len == nullptr) {
+        KYR_DEBUG("[%s] output invalid\n", e.func);
+        return -1;
+    }
+    return 0;
+}
+
+// One picture's coded form, still in the handle's slots.
+struct CodedPicture {
+    int data_len = 0;
+    int posinfo_len = 0;
+    const uint8_t *posinfo = nullptr;
+};
+
+int code_picture(enc_info_t *h, const uint8_t *src, int src_len, const char *func,
+                 CodedPicture *coded)
+{
+    if (h->use_cpu == 0)
+        return 0;
+    const int fdct = h->is_rgb ? jpeg_cpu_fdct_int_frame_rgb(h, src, src_len, 0)
+                               : jpeg_cpu_fdct_int_frame(h, src, src_len, 0);
+    if (fdct != 0) {
+        KYR_DEBUG("[%s] fdct int frame failed\n", func);
+        return fdct;
+    }
+    uint8_t *posinfo = nullptr;
+    const int huff = h->is_rgb ? jpeg_cpu_huff_encode_frame_rgb(h, nullptr, 0, &coded->data_len,
+                                                                &posinfo, &coded->posinfo_len)
+                               : jpeg_cpu_huff_encode_frame(h, nullptr, 0, &coded->data_len,
+                                                            &posinfo, &coded->posinfo_len);
+    if (huff != 0) {
+        KYR_DEBUG("[%s] huff encode frame failed\n", func);
+        return huff;
+    }
+    coded->posinfo = posinfo;
+    if (coded->posinfo_len != h->posinfo_len) {
+        KYR_ASSERT_FAILED(source_name);
+        return -1;
+    }
+    return 0;
+}
+
+// The thumbnail is scaled from the samples the main picture's transform just placed.
+int code_thumbnail(enc_info_t *h, const char *func, CodedPicture *coded)
+{
+    enc_info_t *t = h->thumbnail_handle;
+    if (t == nullptr || t->use_cpu == 0)
+        return 0;
+    if (kyr::make_thumbnail_picture(h, t) != 0)
+        return -1;
+    const int64_t samples = kyr::picture_bytes(t->width, t->height, t->format, t->is_rgb != 0);
+    return code_picture(t, nullptr, static_cast<int>(samples), func, coded);
+}
+
+kyr::FrameHeader frame_header(const enc_info_t *h, const CodedPicture &main,
+                              const CodedPicture &thumb)
+{
+    kyr::FrameHeader header;
+    header.version = static_cast<uint8_t>(h->version);
+    header.width = static_cast<int16_t>(h->width);
+    header.height = static_cast<int16_t>(h->height);
+    header.format = static_cast<uint8_t>(h->format);
+    header.depth = static_cast<uint8_t>(h->depth);
+    header.qtbl_len = kyr::qtbl_block_size;
+    header.posinfo_len = static_cast<uint32_t>(main.posinfo_len);
+    header.data_len = static_cast<uint32_t>(main.data_len);
+    header.dctmode = static_cast<uint8_t>(h->dctmode);
+    if (h->version != KYR_VERSION_1_0 && h->thumbnail != 0 && h->thumbnail_handle != nullptr) {
+        const enc_info_t *t = h->thumbnail_handle;
+        header.thumbnail = 1;
+        header.thumbnail_width = static_cast<int16_t>(t->width);
+        header.thumbnail_height = static_cast<int16_t>(t->height);
+        header.thumbnail_posinfo_len = static_cast<uint32_t>(thumb.posinfo_len);
+        header.thumbnail_data_len = static_cast<uint32_t>(thumb.data_len);
+    }
+    return header;
+}
+
+// Stores the frame's length (also when it does not fit, so a caller learns what it needs).
+int store_length(int64_t total, int *out_len, int capacity)
+{
+    *out_len = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+    if (total > capacity) {
+        KYR_ASSERT_FAILED(source_name);
+        return -1;
+    }
+    return 0;
+}
+
+void write_frame(const enc_info_t *h, const CodedPicture &main, const CodedPicture &thumb,
+                 uint8_t *dst)
+{
+    kyr::StageTimer timer("enc:gpu2dst");
+    const kyr::FrameHeader header = frame_header(h, main, thumb);
+    kyr::write_frame_header(header, dst);
+    uint8_t *p = dst + kyr::qtbl_offset(header);
+    std::memcpy(p, h->qtbl, kyr::qtbl_block_size);
+    p += kyr::qtbl_block_size;
+    if (main.posinfo_len > 0)
+        std::memcpy(p, main.posinfo, size_t(main.posinfo_len));
+    p += main.posinfo_len;
+    if (h->use_cpu != 0)
+        kyr::huff_merge_frame(h, p);
+    p += main.data_len;
+    if (thumb.posinfo_len > 0) {
+        std::memcpy(p, thumb.posinfo, size_t(thumb.posinfo_len));
+        kyr::huff_merge_frame(h->thumbnail_handle, p + thumb.posinfo_len);
+    }
+}
+
+int64_t frame_length(const enc_info_t *h, const CodedPicture &main, const CodedPicture &thumb)
+{
+    kyr::FrameHeader header;
+    header.version = static_cast<uint8_t>(h->version);
+    return kyr::posinfo_offset(header) + int64_t(main.posinfo_len) + main.data_len
+           + thumb.posinfo_len + thumb.data_len;
+}
+
+int encode_frame(const EntryPoint &e, enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst,
+                 int *out_len, int capacity)
+{
+    if (check_call(e, h, dst, out_len) != 0)
+        return -1;
+    CodedPicture main, thumb;
+    if (!e.header_only) {
+        int r = code_picture(h, src, src_len, e.func, &main);
+        if (r == 0 && h->version != KYR_VERSION_1_0)
+            r = code_thumbnail(h, e.func, &thumb);
+        if (r != 0)
+            return r;
+    } else if (h->posinfo_len != 0) {
+        KYR_ASSERT_FAILED(source_name);
+        return -1;
+    }
+    if (store_length(frame_length(h, main, thumb), out_len, capacity) != 0)
+        return -1;
+    write_frame(h, main, thumb, dst);
+    return 0;
+}
+
+constexpr uint32_t versions_1x = serves_v10 | serves_v11 | serves_v12;
+
+} // namespace
+
+extern "C" {
+
+int kyr_enc_encode(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst, int *out_len,
+                   int capacity)
+{
+    static const EntryPoint e{"kyr_enc_encode", serves_v10 | serves_v11, false, false};
+    return encode_frame(e, h, src, src_len, dst, out_len, capacity);
+}
+
+int kyr_enc_encode_rgb(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst, int *out_len,
+                       int capacity)
+{
+    static const EntryPoint e{"kyr_enc_encode_rgb", versions_1x, false, false};
+    return encode_frame(e, h, src, src_len, dst, out_len, capacity);
+}
+
+int kyr_enc_encode_pass_rgb(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst,
+                            int *out_len, int capacity)
+{
+    static const EntryPoint e{"kyr_enc_encode_pass_rgb", versions_1x, false, false};
+    return encode_frame(e, h, src, src_len, dst, out_len, capacity);
+}
+
+int kyr_enc_encode_pass(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst, int *out_len,
+                        int capacity)
+{
+    static const EntryPoint e{"kyr_enc_encode_pass", serves_v10 | serves_v11, true, false};
+    return encode_frame(e, h, src, src_len, dst, out_len, capacity);
+}
+
+int kyr_enc_encode_pass_adobe_rgb(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst,
+                                  int *out_len, int capacity)
+{
+    static const EntryPoint e{"kyr_enc_encode_pass_adobe_rgb", serves_v10 | serves_v11, true, true};
+    return encode_frame(e, h, src, src_len, dst, out_len, capacity);
+}
+
+} // extern "C"

@@ -1,0 +1,8 @@
+#include "appDataDir.h"
+
+#include <QStandardPaths>
+
+QString appDataDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}

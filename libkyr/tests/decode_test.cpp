@@ -100,6 +100,10 @@ TEST_F(Decode, EntryPointsRefuseWhatTheyCannotDecode)
     const std::vector<uint8_t> rgb_frame = flat_frame(rgb_picture, [](int, int, int) { return 1; });
     std::vector<uint8_t> longer = v10_flat();
     longer.push_back(0x2B);
+    HuffmanPicture planar_picture;
+    planar_picture.version = 0x12;
+    const std::vector<uint8_t> v12_planar =
+        flat_frame(planar_picture, [](int, int, int) { return 1; });
     std::vector<uint8_t> frame_v21 = kyr_test::make_frame(0x21, 16, 16, 0, 4).bytes;
 
     const EntryCase cases[] = {
@@ -115,6 +119,7 @@ TEST_F(Decode, EntryPointsRefuseWhatTheyCannotDecode)
         {"a 1.2 RGB frame on a YUV handle", yuv16, true, rgb_frame, 768, -2, -1,
          "[kyr_dec_decode_rgb] Don't support version:18\n"},
         {"a 1.2 RGB frame on an RGB handle", rgb16, true, rgb_frame, 768, 0, 768, ""},
+        {"a 1.2 planar frame on a YUV handle: planar", yuv16, true, v12_planar, 384, 0, 384, ""},
         {"a 1.0 frame on an RGB handle", rgb16, true, v10_flat(), 768, -1, -1,
          "[kyr_dec_decode_rgb] dec header format invalid,header.format:0, decinfo->format:5\n"},
         {"a queue-mode handle", [] { return yuv_handle(16, 16, 0, 0, 1); }, false, v10_flat(), 384,

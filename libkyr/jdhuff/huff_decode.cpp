@@ -121,6 +121,8 @@ int init(dec_info *handle, const char *func)
     return 0;
 }
 
+} // namespace
+
 // Position info against the handle, offsets of every unit, and the sum against data_len.
 int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int32_t posinfo_len)
 {
@@ -140,6 +142,8 @@ int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int
     }
     return 0;
 }
+
+namespace {
 
 // Decodes blocks of every plane, plane p with table table_of[p].
 int decode_frame(dec_info *handle, const uint8_t *data, int32_t data_len, const uint8_t *posinfo,

@@ -40,6 +40,10 @@ struct PlaneUnits {
 void decode_blocks(const PlaneUnits &plane, int Se, const BlockTables &tables, int first_row,
                    int end_row, int first_col, int end_col);
 
+// Checks the position info against the handle's geometry, fills the handle's offset of every
+// unit and checks the sum of all lengths against data_len: 0, or -1 after the assert message.
+int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int32_t posinfo_len);
+
 } // namespace kyr
 
 #endif

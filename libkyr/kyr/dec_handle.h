@@ -21,6 +21,10 @@ dec_info *allocate_handle(const char *func, int32_t width, int32_t height, int32
 // failing release step after its message.
 int release_buffers(const char *func, dec_info *handle);
 
+// While the quant-loaded flag is clear, copies the frame's quant-table block into the handle and
+// builds the multipliers for the handle's current dctmode (decode.cpp).
+void load_quant_tables(dec_info *handle, const uint8_t *frame, const FrameHeader &header);
+
 } // namespace kyr
 
 #endif

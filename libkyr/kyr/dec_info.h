@@ -9,6 +9,7 @@
 #include "kyr/frame_check.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
+#include "kyr/region.h"
 #include "kyr/shared_tables.h"
 
 #include <cstddef>
@@ -71,6 +72,9 @@ struct dec_info {
     huff_tbl pred_ad_huff_tbl = {};         // the handle's own pred_ad table
     d_derived_tbl pred_ad_derived_tbl = {}; // and its decoding form
     // (fields added by the version 2.1 stages go here)
+
+    // ---- Region decoding: the rectangle and windows of the current call ---------------------
+    kyr::RegionState region;
 
     // ---- Thumbnail and queue ------------------------------------------------------------------
     dec_info *thumbnail = nullptr; // sub-handle for the embedded thumbnail, destroyed with this

@@ -2,6 +2,7 @@
 // frame's quant tables, run the entropy and reconstruction stages of the frame's family.
 #include "jdhuff/cavlc_decode.h"
 #include "jidctint/intra_idct.h"
+#include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
 #include "kyr/messages.h"
@@ -39,6 +40,8 @@ bool aan_multipliers(int dctmode)
     return dctmode == 1 || dctmode == 2;
 }
 
+} // namespace
+
 // The first frame after a create or mem-create sets the tables the handle keeps.
 void load_quant_tables(dec_info *handle, const uint8_t *frame, const FrameHeader &header)
 {
@@ -50,6 +53,8 @@ void load_quant_tables(dec_info *handle, const uint8_t *frame, const FrameHeader
     else
         kyr_resume_d_qual_tbl(&handle->qual, handle->qtbl);
 }
+
+namespace {
 
 bool rgb_output(const dec_info &handle, const FrameHeader &header)
 {

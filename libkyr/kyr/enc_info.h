@@ -90,6 +90,11 @@ struct enc_info_t {
 
     // ---- Thumbnail ---------------------------------------------------------------------------
     enc_info_t *thumbnail_handle = nullptr; // owned: created and destroyed with this handle
+
+    // ---- Queue mode --------------------------------------------------------------------------
+    // The latest kyr_enc_encode_queue call coded a whole frame: lenbuf and plane_data_len (and
+    // the thumbnail handle's) describe it until the next call.
+    int32_t queued_frame = 0;
 };
 
 #endif

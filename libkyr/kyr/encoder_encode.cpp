@@ -3,6 +3,7 @@
 // Nothing is written to the output before the frame's total length is known to fit.
 #include "entropy_encode/jchuff.h"
 #include "kyr/enc_info.h"
+#include "kyr/encoder_v21.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
@@ -212,6 +213,8 @@ int kyr_enc_encode(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst,
                    int capacity)
 {
     static const EntryPoint e{"kyr_enc_encode", serves_v10 | serves_v11, false, false};
+    if (h != nullptr && h->use_queue == 0 && h->version == KYR_VERSION_2_1)
+        return kyr::encode_frame_v21(h, src, src_len, dst, out_len, capacity);
     return encode_frame(e, h, src, src_len, dst, out_len, capacity);
 }
 

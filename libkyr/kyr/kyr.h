@@ -467,6 +467,127 @@ KYR_API int jchuff_cpu_encode_one_block(const int16_t *coefficients, int width, 
 KYR_API void jchuff_cpu_merge_data(const uint8_t *slots, uint8_t *dst, const uint8_t *lengths,
                                    const int32_t *offsets, int width, int height);
 
+/* ---- Encoder of version 2.1: intra and prediction-skip coding, CAVLC ------------------------ */
+
+/* A version 2.1 handle (kyr_enc_param_ext; quality is the quantiser parameter 0..51). Returns
+ * the handle, or -1 (no memory), -2 (another version selected), -3 (invalid parameters), -4
+ * (transform set-up failed), -5 (CAVLC set-up failed), -6 (no thumbnail size), -7 (thumbnail
+ * handle failed). Frames are encoded with kyr_enc_encode. */
+KYR_API intptr_t kyr_enc_create_v2(const kyr_enc_param_ext *param);
+KYR_API int jpeg_cpu_intra_fdct_int_init(enc_info_t *handle);
+KYR_API int jpeg_cpu_cavlc_encode_init(enc_info_t *handle);
+
+/* Places a whole source frame (or, with src null, the planes already in place) into the padded
+ * planes, replicates the edges and codes every macroblock, choosing intra or prediction-skip
+ * coding for the frame. */
+KYR_API int jpeg_cpu_intra_fdct_int_frame(enc_info_t *handle, const uint8_t *src, int src_len);
+/* Every macroblock of one padded plane (stride = width); counter counts coded blocks. */
+KYR_API void jfdctint_cpu_intra_encode_run(const uint8_t *plane, int16_t *coefficients,
+                                           uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad,
+                                           int width, int height, int qp, int32_t *counter);
+KYR_API void jfdctint_cpu_predskip_encode_run(const uint8_t *plane, int16_t *coefficients,
+                                              uint8_t *cbp, uint8_t *pred_ad, int width,
+                                              int height, int qp, int32_t *counter);
+/* One macroblock: 4096 scanned coefficients (64 per block, only coded blocks written), 64 mode
+ * bytes, 8 cbp bytes, 64 pred_ad bytes. */
+KYR_API void jfdctint_cpu_intra_encode_mb(const uint8_t *src, int stride, int16_t *coefficients,
+                                          uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad,
+                                          int qp, int32_t *counter);
+KYR_API void jfdctint_cpu_predskip_encode_mb(const uint8_t *src, int stride,
+                                             int16_t *coefficients, uint8_t *cbp,
+                                             uint8_t *pred_ad, int qp, int32_t *counter);
+
+/* Codes every macroblock into its slot and computes the 16-bit position info and the offsets.
+ * With dst set the data is also merged into dst when it fits dst_capacity bytes. -1 when a
+ * macroblock needs more than the 65535 bytes its length describes. */
+KYR_API int jpeg_cpu_cavlc_encode_frame(enc_info_t *handle, uint8_t *dst, int dst_capacity,
+                                        int *data_len, uint16_t **posinfo);
+/* Builds the process-wide CAVLC code tables of the encoder once. */
+KYR_API void x264_cavlc_init(void);
+
+/* ---- Region and thumbnail decoding (versions 1.0 and 1.1) ------------------------------------ */
+
+/* Decodes the rectangle (rect_x, rect_y, rect_w, rect_h), which must lie inside the picture, into
+ * dst: rect_h rows of rect_w Y bytes, then (rect_h / d) rows of rect_w / 2 bytes of Cb and of Cr
+ * (d = 2 for 4:2:0, else 1), tightly packed. Only the blocks covering the rectangle are decoded;
+ * the bytes equal the same rectangle cut from a whole-frame decode. *out_size receives the size,
+ * also when it does not fit. 0, -1, -2 for an unsupported version, or a failing stage's code. */
+KYR_API int kyr_dec_decode_pos(dec_info *handle, const uint8_t *frame, int src_image_size,
+                               uint8_t *dst, int *out_size, int capacity, int rect_x, int rect_y,
+                               int rect_w, int rect_h);
+/* Accelerator configuration (use_cpu = 0): validates frame and rectangle, stores the size. */
+KYR_API int kyr_dec_decode_pos_pass(dec_info *handle, const uint8_t *frame, int src_image_size,
+                                    uint8_t *dst, int *out_size, int capacity, int rect_x,
+                                    int rect_y, int rect_w, int rect_h);
+/* With want_thumbnail set and a 1.1 frame that carries a thumbnail, decodes the thumbnail
+ * (planar, the main picture's format) through a sub-handle the handle owns; otherwise the main
+ * picture. *width and *height receive the decoded picture's size. The handle and its sub-handle
+ * lend each other their working buffers: after a thumbnail the handle's own buffers are rebuilt
+ * by the next main-picture request here (or by kyr_dec_mem_create), not by kyr_dec_decode. A
+ * thumbnail whose size does not fit the picture or whose lengths do not match is refused (-1). */
+KYR_API int kyr_dec_decode_thumbnail(dec_info *handle, const uint8_t *frame, int src_image_size,
+                                     uint8_t *dst, int *out_size, int capacity, int want_thumbnail,
+                                     int *width, int *height);
+/* Accelerator configuration: validates, stores size and picture size, *out receives null. Also
+ * takes 2.1 frames on 2.1 handles. -1 null handle or a 1.x length mismatch, -2 version, -3
+ * use_cpu set, -4 queue mode, -5 label, -6 version 0, -7 format, -8 width/height, -9 buffers
+ * could not be rebuilt, -10 a 2.1 length mismatch. */
+KYR_API int kyr_dec_decode_pass_thumbnail(dec_info *handle, const uint8_t *frame,
+                                          int src_image_size, uint8_t **out, int *out_size,
+                                          int want_thumbnail, int *width, int *height);
+
+/* Region stages: the entropy data of the blocks of the current region's windows, and their
+ * reconstruction into dst; the window runs work on one padded plane (stride = width) and take a
+ * window of multiples of 8 samples inside it. */
+KYR_API int jpeg_cpu_huff_decode_pos(dec_info *handle, const uint8_t *data, int data_len,
+                                     const uint8_t *posinfo, int posinfo_len);
+KYR_API void jdhuff_cpu_decode_pos_run(const uint8_t *data, int16_t *coef, const uint8_t *position,
+                                       const int32_t *offsets, int Se, int width, int height,
+                                       int table, int window_x, int window_y, int window_width,
+                                       int window_height);
+KYR_API int jpeg_cpu_idct_int_pos(dec_info *handle, uint8_t *dst, int out_size);
+KYR_API void jidctint_cpu_decode_pos_run(const int16_t *coef, uint8_t *out,
+                                         const multiplier_table *qual, const uint8_t *range_limit,
+                                         int width, int height, int table, int window_x,
+                                         int window_y, int window_width, int window_height);
+KYR_API void jidctfast_cpu_decode_pos_run(const int16_t *coef, uint8_t *out,
+                                          const multiplier_table *qual, const uint8_t *range_limit,
+                                          int width, int height, int table, int window_x,
+                                          int window_y, int window_width, int window_height);
+
+/* ---- Encode queue (version 1.1 handles of kyr_enc_create_ext2 with use_queue set) ----------- */
+
+/* Codes a frame (and its thumbnail) like kyr_enc_encode, but writes only the coded data, at the
+ * offsets it has in a 1.1 frame starting at base; reserved goes to the transform stage, unused
+ * is ignored. There is no capacity argument: base must hold kyr_enc_queue_area_size bytes, the
+ * worst case of any frame. Then kyr_enc_queue_complete makes the area a whole frame. */
+KYR_API int kyr_enc_encode_queue(enc_info_t *handle, const uint8_t *src, int src_len, int reserved,
+                                 int unused, uint8_t *base);
+/* The bytes an output area of the queue-mode handle needs. 0, or -1. */
+KYR_API int kyr_enc_queue_area_size(const enc_info_t *handle, int *area_size);
+/* Writes the header, the quant-table block and the position info (the thumbnail's too) of the
+ * latest frame kyr_enc_encode_queue coded into the same area (capacity bytes at base), which
+ * then holds a decodable 1.1 frame of *out_len bytes. -1 when no frame was coded since the
+ * handle was created or the last call failed, or when the frame does not fit capacity. */
+KYR_API int kyr_enc_queue_complete(enc_info_t *handle, uint8_t *base, int capacity, int *out_len);
+
+/* ---- Colour conversion (planar YUV 4:2:0 and 32-bit RGB, on libyuv) ------------------------- */
+
+/* use_cpu must be set and format 0. type selects the channel order: 0 ARGB, 1 BGRA, 2 ABGR,
+ * 3 RGBA (libyuv names, little-endian words); the plain variants use 0. 0, or -1. */
+KYR_API int kyr_yuv2rgb(const uint8_t *y, int y_stride, const uint8_t *u, int u_stride,
+                        const uint8_t *v, int v_stride, uint8_t *dst, int dst_stride, int width,
+                        int height, int use_cpu, int format);
+KYR_API int kyr_yuv2rgb_ext(const uint8_t *y, int y_stride, const uint8_t *u, int u_stride,
+                            const uint8_t *v, int v_stride, uint8_t *dst, int dst_stride, int width,
+                            int height, int use_cpu, int format, int type);
+KYR_API int kyr_rgb2yuv(const uint8_t *src, int src_stride, uint8_t *y, int y_stride, uint8_t *u,
+                        int u_stride, uint8_t *v, int v_stride, int width, int height, int use_cpu,
+                        int format);
+KYR_API int kyr_rgb2yuv_ext(const uint8_t *src, int src_stride, uint8_t *y, int y_stride,
+                            uint8_t *u, int u_stride, uint8_t *v, int v_stride, int width,
+                            int height, int use_cpu, int format, int type);
+
 #ifdef __cplusplus
 }
 #endif

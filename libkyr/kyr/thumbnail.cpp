@@ -67,12 +67,16 @@ int make_thumbnail_picture(const enc_info_t *main, enc_info_t *thumbnail)
         return -1;
     }
     // Every plane on its own from its true size: for 4:2:0 this is what the three-plane scaler
-    // does, without reading past a chroma plane of odd size.
+    // does, without reading past a chroma plane of odd size. Version 2.1 scales whole padded
+    // planes, each from and to its own padded size.
+    const bool padded = main->version == KYR_VERSION_2_1;
     for (int i = 0; i < from.plane_count; ++i) {
         const PlaneGeometry &s = from.planes[i];
         const PlaneGeometry &d = to.planes[i];
-        libyuv::ScalePlane(main->plane_samples[i], s.padded_width, s.width, s.height,
-                           thumbnail->plane_samples[i], d.padded_width, d.width, d.height,
+        libyuv::ScalePlane(main->plane_samples[i], s.padded_width,
+                           padded ? s.padded_width : s.width, padded ? s.padded_height : s.height,
+                           thumbnail->plane_samples[i], d.padded_width,
+                           padded ? d.padded_width : d.width, padded ? d.padded_height : d.height,
                            libyuv::kFilterBilinear);
     }
     return 0;

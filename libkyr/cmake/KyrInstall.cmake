@@ -1,0 +1,39 @@
+# Installation of libkyr for consumers (component "kyr"): the shared library with its SONAME, the
+# public header as include/kyr/kyr.h, a relocatable pkg-config file, a CMake package giving
+# kyr::kyr, and the kyr tool.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+get_target_property(KYR_LIBRARY_VERSION kyr VERSION)
+get_target_property(KYR_LIBRARY_SOVERSION kyr SOVERSION)
+set(KYR_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+set(KYR_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
+set(KYR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/kyr)
+
+install(TARGETS kyr
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kyr)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../kyr/kyr.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kyr COMPONENT kyr)
+install(TARGETS kyr_cli
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kyr)
+
+# The prefix is found from the .pc file's own place, so the installed tree can be moved.
+file(RELATIVE_PATH KYR_PC_PREFIX_FROM_PCDIR
+  /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" KYR_PC_PREFIX_FROM_PCDIR "${KYR_PC_PREFIX_FROM_PCDIR}")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/../libkyr.pc.in ${CMAKE_CURRENT_BINARY_DIR}/libkyr.pc
+  @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/libkyr.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT kyr)
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/kyrConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/kyrConfig.cmake
+  INSTALL_DESTINATION ${KYR_INSTALL_CMAKEDIR}
+  PATH_VARS KYR_INSTALL_LIBDIR KYR_INSTALL_INCLUDEDIR)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/kyrConfigVersion.cmake
+  VERSION ${KYR_LIBRARY_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/kyrConfig.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/kyrConfigVersion.cmake
+  DESTINATION ${KYR_INSTALL_CMAKEDIR} COMPONENT kyr)

@@ -1,0 +1,411 @@
+// Transform stage of version 2.1: every 64x64 macroblock is predicted from nothing outside
+// itself (the centre block from its own mean, the cross through the centre from the centre's
+// edges, every other block from the near edge of the cross), the prediction of each block is
+// chosen by the smallest sum of absolute differences, and the residual is transformed, quantised
+// and scanned. A frame whose luma keeps too many coded blocks is coded with flat per-block
+// predictions instead (prediction skip).
+#include "intra_kernels/intra_tables.h"
+#include "kyr/dec_info.h"
+#include "kyr/enc_info.h"
+#include "kyr/kyr.h"
+#include "kyr/messages.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char source_name[] = "jfdctint";
+
+constexpr int macroblock_size = 64;
+constexpr int macroblock_coefficients = 64 * 64;
+constexpr int centre = 3; // block row and column of the centre block
+constexpr int max_correction = 123;
+constexpr int32_t predskip_threshold = 209999; // coded luma blocks above which a frame skips
+constexpr int no_sad = 1 << 28;                // above any 8x8 SAD
+
+int mean64(const uint8_t *block, int stride)
+{
+    int sum = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            sum += block[y * stride + x];
+    return (sum + 32) >> 6;
+}
+
+int mean8(const uint8_t *edge, int step)
+{
+    int sum = 0;
+    for (int i = 0; i < 8; ++i)
+        sum += edge[i * step];
+    return (sum + 4) >> 3;
+}
+
+int clamp123(int value)
+{
+    return value < -max_correction  ? -max_correction
+           : value > max_correction ? max_correction
+                                    : value;
+}
+
+// One qp's quantiser rows and the coded-block counter of the frame.
+struct Quantiser {
+    const uint16_t *mf;
+    const uint16_t *bias;
+    int qp;
+    int32_t *counter;
+};
+
+Quantiser quantiser(int qp, int32_t *counter)
+{
+    qp = kyr::clamp_qp(qp);
+    return {kyr::quant8_mf[qp], kyr::quant8_bias[qp], qp, counter};
+}
+
+// Quantises the transformed residual of block (r, c); a block that keeps a nonzero coefficient
+// gets its cbp bit, its scanned coefficients and a count.
+bool code_residual(int16_t dct[64], int r, int c, int16_t *coefficients, uint8_t *cbp,
+                   const Quantiser &q)
+{
+    if (!quant_8x8(dct, q.mf, q.bias))
+        return false;
+    cbp[r] = uint8_t(cbp[r] | (1u << c));
+    zigzag_scan_8x8(coefficients + 512 * r + 64 * c, dct);
+    ++*q.counter;
+    return true;
+}
+
+// A reference edge with its DC correction: a column (step 64) for modes 0 and 1, a row for
+// modes 2 and 3.
+struct Edge {
+    const uint8_t *samples = nullptr;
+    int step = 1;
+    int correction = 0;
+};
+
+struct Choice {
+    int mode = 0;
+    int sad = no_sad;
+};
+
+// The best of a candidate list for the source block: the first smallest SAD wins. The chosen
+// prediction is left in best_pred (stride 8).
+Choice choose_mode(const int8_t *modes, const Edge &column, const Edge &row, const uint8_t *src,
+                   int stride, uint8_t best_pred[64])
+{
+    Choice best;
+    uint8_t pred[64];
+    for (; *modes >= 0; ++modes) {
+        const Edge &edge = *modes < 2 ? column : row;
+        kyr::predict_8x8[*modes](edge.samples, edge.step, edge.correction, pred, 8);
+        const int sad = kyr_pixel_sad_8x8(pred, 8, src, stride);
+        if (sad < best.sad) {
+            best.sad = sad;
+            best.mode = *modes;
+            std::memcpy(best_pred, pred, sizeof pred);
+        }
+    }
+    return best;
+}
+
+void copy_block(const uint8_t *from, int from_stride, uint8_t *to, int to_stride)
+{
+    for (int y = 0; y < 8; ++y)
+        std::memcpy(to + y * to_stride, from + y * from_stride, 8);
+}
+
+// A reference block: its residual, once coded, is added back as the decoder will see it.
+void code_reference(const uint8_t *src, int stride, uint8_t *recon, int r, int c,
+                    int16_t *coefficients, uint8_t *cbp, const Quantiser &q)
+{
+    int16_t dct[64];
+    sub8x8_dct8(dct, src, stride, recon, macroblock_size);
+    if (code_residual(dct, r, c, coefficients, cbp, q)) {
+        dequant_8x8(dct, kyr::dequant8_mf, q.qp);
+        add8x8_idct8(recon, macroblock_size, dct);
+    }
+}
+
+int block_offset(int r, int c, int stride)
+{
+    return 8 * r * stride + 8 * c;
+}
+
+// A block of the cross (row 3 or column 3): predicted from one edge of the centre block, coded,
+// and reconstructed in the work area as the reference of the blocks beside it.
+void code_cross_block(const uint8_t *src, int stride, uint8_t *recon, int r, int c, Edge edge,
+                      int16_t *coefficients, uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad,
+                      const Quantiser &q)
+{
+    const uint8_t *block = src + block_offset(r, c, stride);
+    uint8_t *block_recon = recon + block_offset(r, c, macroblock_size);
+    edge.correction = clamp123(mean64(block, stride) - mean8(edge.samples, edge.step));
+    const bool on_row = r == centre;
+    const int first = on_row ? kyr::row_modes_first : kyr::column_modes_first;
+    uint8_t pred[64];
+    const Choice best =
+        choose_mode(kyr::i8x8_mode_available + first, edge, edge, block, stride, pred);
+    copy_block(pred, 8, block_recon, macroblock_size);
+    // One bit of mode: 0 or 1 on row 3, 2 or 3 (sent as 0 or 1) on column 3.
+    pred_mod[8 * r + c] = uint8_t(0x10 | (on_row ? best.mode : best.mode - 2));
+    pred_ad[8 * r + c] = uint8_t(edge.correction + max_correction);
+    code_reference(block, stride, block_recon, r, c, coefficients, cbp, q);
+}
+
+// Centre and cross blocks, reconstructed in the work area recon (64 x 64, stride 64).
+void code_cross(const uint8_t *src, int stride, uint8_t *recon, int16_t *coefficients,
+                uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad, const Quantiser &q)
+{
+    const uint8_t *centre_src = src + block_offset(centre, centre, stride);
+    uint8_t *centre_recon = recon + block_offset(centre, centre, macroblock_size);
+    const int level = mean64(centre_src, stride);
+    pred_mod[8 * centre + centre] = 0;
+    pred_ad[8 * centre + centre] = uint8_t(level);
+    kyr_predict_8x8_dc_average(centre_recon, macroblock_size, level);
+    code_reference(centre_src, stride, centre_recon, centre, centre, coefficients, cbp, q);
+
+    // Each cross block takes the centre's edge nearest to it, whatever the distance.
+    for (int c = 0; c < 8; ++c) {
+        if (c != centre)
+            code_cross_block(
+                src, stride, recon, centre, c,
+                Edge{recon + 24 * macroblock_size + (c < centre ? 24 : 31), macroblock_size, 0},
+                coefficients, pred_mod, cbp, pred_ad, q);
+    }
+    for (int r = 0; r < 8; ++r) {
+        if (r != centre)
+            code_cross_block(src, stride, recon, r, centre,
+                             Edge{recon + (r < centre ? 24 : 31) * macroblock_size + 24, 1, 0},
+                             coefficients, pred_mod, cbp, pred_ad, q);
+    }
+}
+
+// Every block off the cross: from the near edge column of cross block (r, 3) or the near edge
+// row of cross block (3, c). These blocks are never references, so they are not reconstructed.
+void code_others(const uint8_t *src, int stride, const uint8_t *recon, int16_t *coefficients,
+                 uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad, const Quantiser &q)
+{
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            if (r == centre || c == centre)
+                continue;
+            const uint8_t *block = src + block_offset(r, c, stride);
+            const int level = mean64(block, stride);
+            Edge column{recon + 8 * r * macroblock_size + (c < centre ? 24 : 31), macroblock_size,
+                        0};
+            Edge row{recon + (r < centre ? 24 : 31) * macroblock_size + 8 * c, 1, 0};
+            column.correction = clamp123(level - mean8(column.samples, column.step));
+            row.correction = clamp123(level - mean8(row.samples, row.step));
+            uint8_t pred[64];
+            const Choice best = choose_mode(kyr::i8x8_mode_available + kyr::other_modes_first,
+                                            column, row, block, stride, pred);
+            pred_mod[8 * r + c] = uint8_t(0x20 | best.mode);
+            pred_ad[8 * r + c] =
+                uint8_t((best.mode < 2 ? column.correction : row.correction) + max_correction);
+            int16_t dct[64];
+            sub8x8_dct8(dct, block, stride, pred, 8);
+            code_residual(dct, r, c, coefficients, cbp, q);
+        }
+    }
+}
+
+int check_source(const enc_info_t *h, const uint8_t *src, int src_len)
+{
+    if (h == nullptr || h->inputbuf == nullptr || h->outputbuf == nullptr
+        || h->pred_mod_buf == nullptr || h->cbp_buf == nullptr || h->pred_ad_buf == nullptr) {
+        KYR_DEBUG("[%s] handle is null\n", "jpeg_cpu_intra_fdct_int_frame");
+        return -1;
+    }
+    if (src_len < 0 || size_t(src_len) > h->inputbuf_size) {
+        KYR_ASSERT_FAILED(source_name);
+        return -1;
+    }
+    const int64_t needed = kyr::picture_bytes(h->width, h->height, h->format, false);
+    if (src != nullptr && src_len < needed) {
+        KYR_DEBUG("[%s] source too short, need:%lld, src_len:%d\n", "jpeg_cpu_intra_fdct_int_frame",
+                  static_cast<long long>(needed), src_len);
+        return -1;
+    }
+    return 0;
+}
+
+void copy_source(enc_info_t *h, const uint8_t *src)
+{
+    kyr::StageTimer timer("enc:CopyImg");
+    for (int p = 0; p < h->geometry.plane_count; ++p) {
+        const kyr::PlaneGeometry &g = h->geometry.planes[p];
+        for (int y = 0; y < g.height; ++y)
+            std::memcpy(h->plane_samples[p] + static_cast<ptrdiff_t>(y) * g.padded_width,
+                        src + static_cast<ptrdiff_t>(y) * g.width, size_t(g.width));
+        src += static_cast<ptrdiff_t>(g.width) * g.height;
+    }
+}
+
+void expand_planes(enc_info_t *h)
+{
+    kyr::StageTimer timer("enc:ExpandImg");
+    for (int p = 0; p < h->geometry.plane_count; ++p) {
+        const kyr::PlaneGeometry &g = h->geometry.planes[p];
+        jfdctint_cpu_expand_edge(h->plane_samples[p], g.width, g.height, g.padded_width,
+                                 g.padded_height);
+    }
+}
+
+void code_plane(enc_info_t *h, int p, bool predskip, int32_t *counter)
+{
+    const kyr::PictureGeometry &g = h->geometry;
+    const kyr::PlaneGeometry &plane = g.planes[p];
+    const size_t unit = kyr::plane_unit_offset(g, p);
+    uint8_t *cbp = h->cbp_buf + 8 * unit;
+    uint8_t *pred_ad = h->pred_ad_buf + 64 * unit;
+    if (predskip)
+        jfdctint_cpu_predskip_encode_run(h->plane_samples[p], h->plane_coefficients[p], cbp,
+                                         pred_ad, plane.padded_width, plane.padded_height,
+                                         h->quality, counter);
+    else
+        jfdctint_cpu_intra_encode_run(h->plane_samples[p], h->plane_coefficients[p],
+                                      h->pred_mod_buf + 64 * unit, cbp, pred_ad, plane.padded_width,
+                                      plane.padded_height, h->quality, counter);
+}
+
+template <typename T>
+T *allocate(size_t count)
+{
+    return static_cast<T *>(std::calloc(count > 0 ? count : 1, sizeof(T)));
+}
+
+} // namespace
+
+extern "C" {
+
+void jfdctint_cpu_intra_encode_mb(const uint8_t *src, int stride, int16_t *coefficients,
+                                  uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad, int qp,
+                                  int32_t *counter)
+{
+    const Quantiser q = quantiser(qp, counter);
+    uint8_t recon[macroblock_size * macroblock_size];
+    std::memset(cbp, 0, 8);
+    code_cross(src, stride, recon, coefficients, pred_mod, cbp, pred_ad, q);
+    code_others(src, stride, recon, coefficients, pred_mod, cbp, pred_ad, q);
+}
+
+void jfdctint_cpu_predskip_encode_mb(const uint8_t *src, int stride, int16_t *coefficients,
+                                     uint8_t *cbp, uint8_t *pred_ad, int qp, int32_t *counter)
+{
+    const Quantiser q = quantiser(qp, counter);
+    std::memset(cbp, 0, 8);
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            const uint8_t *block = src + 8 * r * stride + 8 * c;
+            const int level = mean64(block, stride);
+            pred_ad[8 * r + c] = uint8_t(level);
+            int16_t dct[64];
+            sub8x8_dct8_average(dct, block, stride, level);
+            code_residual(dct, r, c, coefficients, cbp, q);
+        }
+    }
+}
+
+void jfdctint_cpu_intra_encode_run(const uint8_t *plane, int16_t *coefficients, uint8_t *pred_mod,
+                                   uint8_t *cbp, uint8_t *pred_ad, int width, int height, int qp,
+                                   int32_t *counter)
+{
+    const int columns = width / macroblock_size;
+    const int count = columns * (height / macroblock_size);
+    for (int m = 0; m < count; ++m) {
+        const uint8_t *src = plane + static_cast<ptrdiff_t>(m / columns) * macroblock_size * width
+                             + (m % columns) * macroblock_size;
+        jfdctint_cpu_intra_encode_mb(src, width, coefficients + size_t(m) * macroblock_coefficients,
+                                     pred_mod + 64 * m, cbp + 8 * m, pred_ad + 64 * m, qp, counter);
+    }
+}
+
+void jfdctint_cpu_predskip_encode_run(const uint8_t *plane, int16_t *coefficients, uint8_t *cbp,
+                                      uint8_t *pred_ad, int width, int height, int qp,
+                                      int32_t *counter)
+{
+    const int columns = width / macroblock_size;
+    const int count = columns * (height / macroblock_size);
+    for (int m = 0; m < count; ++m) {
+        const uint8_t *src = plane + static_cast<ptrdiff_t>(m / columns) * macroblock_size * width
+                             + (m % columns) * macroblock_size;
+        jfdctint_cpu_predskip_encode_mb(src, width,
+                                        coefficients + size_t(m) * macroblock_coefficients,
+                                        cbp + 8 * m, pred_ad + 64 * m, qp, counter);
+    }
+}
+
+int jpeg_cpu_intra_fdct_int_init(enc_info_t *h)
+{
+    if (h == nullptr) {
+        KYR_DEBUG("[%s] handle is null\n", __func__);
+        return -1;
+    }
+    const size_t samples = size_t(h->geometry.padded_samples);
+    const size_t units = size_t(h->geometry.unit_count);
+    h->inputbuf = allocate<uint8_t>(samples);
+    if (h->inputbuf == nullptr) {
+        KYR_DEBUG("[%s] malloc inputbuf failed\n", __func__);
+        return -1;
+    }
+    h->inputbuf_size = samples;
+    h->outputbuf = allocate<int16_t>(samples);
+    if (h->outputbuf == nullptr) {
+        KYR_DEBUG("[%s] malloc outputbuf failed\n", __func__);
+        return -1;
+    }
+    h->outputbuf_size = samples;
+    h->pred_mod_buf = allocate<uint8_t>(64 * units);
+    if (h->pred_mod_buf == nullptr) {
+        KYR_DEBUG("[%s] malloc pred mod buffer failed\n", __func__);
+        return -1;
+    }
+    h->pred_mod_buf_size = 64 * units;
+    h->cbp_buf = allocate<uint8_t>(8 * units);
+    if (h->cbp_buf == nullptr) {
+        KYR_DEBUG("[%s] malloc cbp buffer failed\n", __func__);
+        return -1;
+    }
+    h->cbp_buf_size = 8 * units;
+    h->pred_ad_buf = allocate<uint8_t>(64 * units);
+    if (h->pred_ad_buf == nullptr) {
+        KYR_DEBUG("[%s] malloc pred_ad buffer failed\n", __func__);
+        return -1;
+    }
+    h->pred_ad_buf_size = 64 * units;
+    size_t offset = 0;
+    for (int p = 0; p < h->geometry.plane_count; ++p) {
+        const kyr::PlaneGeometry &g = h->geometry.planes[p];
+        h->plane_samples[p] = h->inputbuf + offset;
+        h->plane_coefficients[p] = h->outputbuf + offset;
+        offset += size_t(g.padded_width) * size_t(g.padded_height);
+    }
+    return 0;
+}
+
+int jpeg_cpu_intra_fdct_int_frame(enc_info_t *h, const uint8_t *src, int src_len)
+{
+    if (check_source(h, src, src_len) != 0)
+        return -1;
+    if (src != nullptr)
+        copy_source(h, src);
+    expand_planes(h);
+
+    kyr::StageTimer timer("enc:fdct");
+    int32_t counter = 0;
+    code_plane(h, 0, false, &counter);
+    h->predskip = counter > predskip_threshold ? 1 : 0;
+    if (h->predskip) {
+        std::memset(h->outputbuf, 0, h->outputbuf_size * sizeof(int16_t));
+        counter = 0;
+        for (int p = 0; p < h->geometry.plane_count; ++p)
+            code_plane(h, p, true, &counter);
+    } else {
+        for (int p = 1; p < h->geometry.plane_count; ++p)
+            code_plane(h, p, false, &counter);
+    }
+    return 0;
+}
+
+} // extern "C"

@@ -1,6 +1,7 @@
 // Working buffers of the Huffman stage: a 256-byte slot, a length byte and an offset per block.
 // The merged data goes straight into the caller's output once the frame's size is known, so
 // there is no merge buffer for versions 1.x.
+#include "kyr/buffers.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
@@ -10,19 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-template <typename T>
-T *allocate(size_t count)
-{
-    return static_cast<T *>(std::calloc(count > 0 ? count : 1, sizeof(T)));
-}
-
-template <typename T>
-void release(T *&pointer)
-{
-    std::free(pointer);
-    pointer = nullptr;
-}
 
 void split_planes(enc_info_t *h)
 {
@@ -44,19 +32,19 @@ int huff_init(enc_info_t *h, const char *func)
     }
     h->huff_tables = &kyr::encoder_huffman_tables();
     const size_t blocks = size_t(h->geometry.unit_count);
-    h->slotbuf = allocate<uint8_t>(blocks * kyr::block_slot_size);
+    h->slotbuf = kyr::allocate_zeroed<uint8_t>(blocks * kyr::block_slot_size);
     if (h->slotbuf == nullptr) {
         KYR_DEBUG("[%s] malloc outputbuf failed\n", func);
         return -1;
     }
     h->slotbuf_size = blocks * kyr::block_slot_size;
-    h->lenbuf = allocate<uint8_t>(blocks);
+    h->lenbuf = kyr::allocate_zeroed<uint8_t>(blocks);
     if (h->lenbuf == nullptr) {
         KYR_DEBUG("[%s] malloc lenbuf failed\n", func);
         return -1;
     }
     h->lenbuf_size = blocks;
-    h->offsetbuf = allocate<int32_t>(blocks);
+    h->offsetbuf = kyr::allocate_zeroed<int32_t>(blocks);
     if (h->offsetbuf == nullptr) {
         KYR_DEBUG("[%s] malloc offsetbuf failed\n", func);
         return -1;
@@ -87,11 +75,11 @@ int jpeg_cpu_huff_encode_uninit(enc_info_t *h)
         KYR_DEBUG("[%s] handle is null\n", "jpeg_cpu_huff_encode_uninit");
         return -1;
     }
-    release(h->slotbuf);
-    release(h->lenbuf);
-    release(h->lenbuf16);
-    release(h->offsetbuf);
-    release(h->mergebuf);
+    kyr::release_buffer(h->slotbuf);
+    kyr::release_buffer(h->lenbuf);
+    kyr::release_buffer(h->lenbuf16);
+    kyr::release_buffer(h->offsetbuf);
+    kyr::release_buffer(h->mergebuf);
     h->slotbuf_size = h->lenbuf_size = h->lenbuf16_size = 0;
     h->offsetbuf_size = h->mergebuf_size = 0;
     for (int i = 0; i < 4; ++i) {

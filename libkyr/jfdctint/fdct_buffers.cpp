@@ -1,5 +1,6 @@
 // Working buffers of the forward transform stage: the padded sample planes, the coefficient
 // planes and the divisors, allocated once per handle.
+#include "kyr/buffers.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
@@ -9,19 +10,6 @@
 #include <cstring>
 
 namespace {
-
-template <typename T>
-T *allocate(size_t count)
-{
-    return static_cast<T *>(std::calloc(count > 0 ? count : 1, sizeof(T)));
-}
-
-template <typename T>
-void release(T *&pointer)
-{
-    std::free(pointer);
-    pointer = nullptr;
-}
 
 // Planes lie back to back in both buffers, in the geometry's order.
 void split_planes(enc_info_t *h)
@@ -41,20 +29,20 @@ int fdct_init(enc_info_t *h, const char *func)
         KYR_DEBUG("[%s] handle is null\n", func);
         return -1;
     }
-    h->qual = allocate<divisor_table>(1);
+    h->qual = kyr::allocate_zeroed<divisor_table>(1);
     if (h->qual == nullptr) {
         KYR_DEBUG("[%s] malloc qual failed\n", func);
         return -1;
     }
     *h->qual = h->divisors;
     const size_t samples = size_t(h->geometry.padded_samples);
-    h->inputbuf = allocate<uint8_t>(samples);
+    h->inputbuf = kyr::allocate_zeroed<uint8_t>(samples);
     if (h->inputbuf == nullptr) {
         KYR_DEBUG("[%s] malloc inputbuf failed\n", func);
         return -1;
     }
     h->inputbuf_size = samples;
-    h->outputbuf = allocate<int16_t>(samples);
+    h->outputbuf = kyr::allocate_zeroed<int16_t>(samples);
     if (h->outputbuf == nullptr) {
         KYR_DEBUG("[%s] malloc outputbuf failed\n", func);
         return -1;
@@ -86,12 +74,12 @@ int jpeg_cpu_fdct_int_uninit(enc_info_t *h)
         KYR_DEBUG("[%s] handle is null\n", "jpeg_cpu_fdct_int_uninit");
         return -1;
     }
-    release(h->inputbuf);
-    release(h->outputbuf);
-    release(h->qual);
-    release(h->pred_mod_buf);
-    release(h->cbp_buf);
-    release(h->pred_ad_buf);
+    kyr::release_buffer(h->inputbuf);
+    kyr::release_buffer(h->outputbuf);
+    kyr::release_buffer(h->qual);
+    kyr::release_buffer(h->pred_mod_buf);
+    kyr::release_buffer(h->cbp_buf);
+    kyr::release_buffer(h->pred_ad_buf);
     h->inputbuf_size = h->outputbuf_size = 0;
     h->pred_mod_buf_size = h->cbp_buf_size = h->pred_ad_buf_size = 0;
     for (int i = 0; i < 4; ++i) {

@@ -6,6 +6,7 @@
 // predictions instead (prediction skip).
 #include "intra_kernels/intra_tables.h"
 #include "kyr/dec_info.h"
+#include "kyr/buffers.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
@@ -269,12 +270,6 @@ void code_plane(enc_info_t *h, int p, bool predskip, int32_t *counter)
                                       plane.padded_height, h->quality, counter);
 }
 
-template <typename T>
-T *allocate(size_t count)
-{
-    return static_cast<T *>(std::calloc(count > 0 ? count : 1, sizeof(T)));
-}
-
 } // namespace
 
 extern "C" {
@@ -344,31 +339,31 @@ int jpeg_cpu_intra_fdct_int_init(enc_info_t *h)
     }
     const size_t samples = size_t(h->geometry.padded_samples);
     const size_t units = size_t(h->geometry.unit_count);
-    h->inputbuf = allocate<uint8_t>(samples);
+    h->inputbuf = kyr::allocate_zeroed<uint8_t>(samples);
     if (h->inputbuf == nullptr) {
         KYR_DEBUG("[%s] malloc inputbuf failed\n", __func__);
         return -1;
     }
     h->inputbuf_size = samples;
-    h->outputbuf = allocate<int16_t>(samples);
+    h->outputbuf = kyr::allocate_zeroed<int16_t>(samples);
     if (h->outputbuf == nullptr) {
         KYR_DEBUG("[%s] malloc outputbuf failed\n", __func__);
         return -1;
     }
     h->outputbuf_size = samples;
-    h->pred_mod_buf = allocate<uint8_t>(64 * units);
+    h->pred_mod_buf = kyr::allocate_zeroed<uint8_t>(64 * units);
     if (h->pred_mod_buf == nullptr) {
         KYR_DEBUG("[%s] malloc pred mod buffer failed\n", __func__);
         return -1;
     }
     h->pred_mod_buf_size = 64 * units;
-    h->cbp_buf = allocate<uint8_t>(8 * units);
+    h->cbp_buf = kyr::allocate_zeroed<uint8_t>(8 * units);
     if (h->cbp_buf == nullptr) {
         KYR_DEBUG("[%s] malloc cbp buffer failed\n", __func__);
         return -1;
     }
     h->cbp_buf_size = 8 * units;
-    h->pred_ad_buf = allocate<uint8_t>(64 * units);
+    h->pred_ad_buf = kyr::allocate_zeroed<uint8_t>(64 * units);
     if (h->pred_ad_buf == nullptr) {
         KYR_DEBUG("[%s] malloc pred_ad buffer failed\n", __func__);
         return -1;

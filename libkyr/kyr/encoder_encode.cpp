@@ -17,28 +17,12 @@ namespace {
 
 const char source_name[] = "kyr";
 
-enum VersionBit : uint32_t { serves_v10 = 1u << 0, serves_v11 = 1u << 1, serves_v12 = 1u << 2 };
-
 struct EntryPoint {
     const char *func;
-    uint32_t versions; // VersionBit set
+    uint32_t versions; // kyr::VersionSet bits
     bool header_only;  // for handles whose frames are coded elsewhere (use_cpu 0)
     bool no_thumbnail; // refuses handles with a thumbnail
 };
-
-uint32_t version_bit(int32_t version)
-{
-    switch (version) {
-    case KYR_VERSION_1_0:
-        return serves_v10;
-    case KYR_VERSION_1_1:
-        return serves_v11;
-    case KYR_VERSION_1_2:
-        return serves_v12;
-    default:
-        return 0;
-    }
-}
 
 // The checks every entry point makes, in order, before it looks at the frame.
 int check_call(const EntryPoint &e, const enc_info_t *h, const uint8_t *dst, const int *out_len)
@@ -59,7 +43,7 @@ int check_call(const EntryPoint &e, const enc_info_t *h, const uint8_t *dst, con
         KYR_DEBUG("[%s:%d] Don't support thumnail mode\n", e.func, __LINE__);
         return -1;
     }
-    if ((version_bit(h->version) & e.versions) == 0) {
+    if ((kyr::version_bit(h->version) & e.versions) == 0) {
         KYR_DEBUG_AT(source_name, e.func, "Don't support the version:%d\n", h->version);
         return -1;
     }
@@ -203,7 +187,7 @@ int encode_frame(const EntryPoint &e, enc_info_t *h, const uint8_t *src, int src
     return 0;
 }
 
-constexpr uint32_t versions_1x = serves_v10 | serves_v11 | serves_v12;
+constexpr uint32_t versions_1x = kyr::accepts_v10 | kyr::accepts_v11 | kyr::accepts_v12;
 
 } // namespace
 
@@ -212,7 +196,7 @@ extern "C" {
 int kyr_enc_encode(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst, int *out_len,
                    int capacity)
 {
-    static const EntryPoint e{"kyr_enc_encode", serves_v10 | serves_v11, false, false};
+    static const EntryPoint e{"kyr_enc_encode", kyr::accepts_v10 | kyr::accepts_v11, false, false};
     if (h != nullptr && h->use_queue == 0 && h->version == KYR_VERSION_2_1)
         return kyr::encode_frame_v21(h, src, src_len, dst, out_len, capacity);
     return encode_frame(e, h, src, src_len, dst, out_len, capacity);
@@ -235,14 +219,16 @@ int kyr_enc_encode_pass_rgb(enc_info_t *h, const uint8_t *src, int src_len, uint
 int kyr_enc_encode_pass(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst, int *out_len,
                         int capacity)
 {
-    static const EntryPoint e{"kyr_enc_encode_pass", serves_v10 | serves_v11, true, false};
+    static const EntryPoint e{"kyr_enc_encode_pass", kyr::accepts_v10 | kyr::accepts_v11, true,
+                              false};
     return encode_frame(e, h, src, src_len, dst, out_len, capacity);
 }
 
 int kyr_enc_encode_pass_adobe_rgb(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst,
                                   int *out_len, int capacity)
 {
-    static const EntryPoint e{"kyr_enc_encode_pass_adobe_rgb", serves_v10 | serves_v11, true, true};
+    static const EntryPoint e{"kyr_enc_encode_pass_adobe_rgb", kyr::accepts_v10 | kyr::accepts_v11,
+                              true, true};
     return encode_frame(e, h, src, src_len, dst, out_len, capacity);
 }
 

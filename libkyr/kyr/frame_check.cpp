@@ -13,22 +13,6 @@ namespace {
 
 constexpr const char *kSource = "kyr";
 
-uint32_t version_bit(int version)
-{
-    switch (version) {
-    case KYR_VERSION_1_0:
-        return accepts_v10;
-    case KYR_VERSION_1_1:
-        return accepts_v11;
-    case KYR_VERSION_1_2:
-        return accepts_v12;
-    case KYR_VERSION_2_1:
-        return accepts_v21;
-    default:
-        return 0;
-    }
-}
-
 // Length fields are unsigned and summed in 64 bits: no wrap-around can make lengths that do not
 // cover the buffer add up.
 int64_t thumbnail_bytes(const FrameHeader &h)

@@ -22,13 +22,6 @@ struct FrameTarget {
     int32_t predskip = 0;
 };
 
-enum VersionSet : uint32_t {
-    accepts_v10 = 1u << 0,
-    accepts_v11 = 1u << 1,
-    accepts_v12 = 1u << 2,
-    accepts_v21 = 1u << 3,
-};
-
 struct FrameRules {
     const char *func = ""; // the entry point, for messages
     uint32_t versions = 0; // VersionSet bits

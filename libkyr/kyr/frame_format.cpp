@@ -22,6 +22,22 @@ int32_t header_size(int version)
     return is_stream_version(version) ? header_size_v11 : 0;
 }
 
+uint32_t version_bit(int version)
+{
+    switch (version) {
+    case KYR_VERSION_1_0:
+        return accepts_v10;
+    case KYR_VERSION_1_1:
+        return accepts_v11;
+    case KYR_VERSION_1_2:
+        return accepts_v12;
+    case KYR_VERSION_2_1:
+        return accepts_v21;
+    default:
+        return 0;
+    }
+}
+
 uint32_t read_label(const uint8_t *frame)
 {
     return load_le32u(frame);

@@ -40,6 +40,15 @@ bool is_huffman_version(int version); // 1.0, 1.1, 1.2
 bool is_stream_version(int version);  // 1.0, 1.1, 1.2, 2.1
 int32_t header_size(int version);     // bytes of the version's header, 0 for unknown versions
 
+// Sets of stream versions, as entry points state what they serve.
+enum VersionSet : uint32_t {
+    accepts_v10 = 1u << 0,
+    accepts_v11 = 1u << 1,
+    accepts_v12 = 1u << 2,
+    accepts_v21 = 1u << 3,
+};
+uint32_t version_bit(int version); // the VersionSet bit of a version, 0 for unknown versions
+
 uint32_t read_label(const uint8_t *frame);
 // Reads the header of a known version; frame holds at least header_size(frame[4]) bytes.
 FrameHeader read_frame_header(const uint8_t *frame);

@@ -1,0 +1,153 @@
+#include "EngineOptions.h"
+
+#include "LogLevel.h"
+
+#include <memory>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+}
+
+namespace VeVU {
+namespace EngineOptions {
+namespace {
+
+bool hasOption(const AVClass *cls, const QString &name)
+{
+    const QByteArray key = name.toUtf8();
+    return av_opt_find(&cls, key.constData(), nullptr, 0,
+                       AV_OPT_SEARCH_FAKE_OBJ | AV_OPT_SEARCH_CHILDREN)
+           != nullptr;
+}
+
+// Keeps the options libav knows, as text, and names the others.
+QVariantMap checkedOptions(const QVariantHash &options, const AVClass *cls, const char *what,
+                           QStringList &problems)
+{
+    QVariantMap known;
+    for (auto it = options.cbegin(); it != options.cend(); ++it) {
+        if (it.value().type() == QVariant::Hash || it.value().type() == QVariant::Map)
+            continue; // per-decoder property hashes are handled by the decoders
+        if (hasOption(cls, it.key()))
+            known.insert(it.key(), it.value().toString());
+        else
+            problems.append(
+                QStringLiteral("Unknown %1 option '%2'").arg(QLatin1String(what), it.key()));
+    }
+    return known;
+}
+
+QVariantMap toMap(const QVariantHash &hash)
+{
+    QVariantMap map;
+    for (auto it = hash.cbegin(); it != hash.cend(); ++it)
+        map.insert(it.key(), it.value());
+    return map;
+}
+
+} // namespace
+
+QVariantMap initial()
+{
+    return QVariantMap{
+        {QStringLiteral("vo"), QStringLiteral("null")},
+        {QStringLiteral("idle"), QStringLiteral("yes")},
+        {QStringLiteral("keep-open"), QStringLiteral("yes")},
+        {QStringLiteral("keep-open-pause"), QStringLiteral("no")},
+        {QStringLiteral("config"), QStringLiteral("no")},
+        {QStringLiteral("terminal"), QStringLiteral("no")},
+        {QStringLiteral("input-default-bindings"), QStringLiteral("no")},
+        {QStringLiteral("input-vo-keyboard"), QStringLiteral("no")},
+        {QStringLiteral("osc"), QStringLiteral("no")},
+        {QStringLiteral("load-scripts"), QStringLiteral("no")},
+        {QStringLiteral("load-stats-overlay"), QStringLiteral("no")},
+        {QStringLiteral("load-osd-console"), QStringLiteral("no")},
+        {QStringLiteral("load-auto-profiles"), QStringLiteral("no")},
+        {QStringLiteral("ytdl"), QStringLiteral("no")},
+        {QStringLiteral("stop-screensaver"), QStringLiteral("no")},
+        {QStringLiteral("audio-display"), QStringLiteral("no")},
+        {QStringLiteral("hwdec"), QStringLiteral("no")},
+        {QStringLiteral("gpu-hwdec-interop"), QStringLiteral("no")},
+        {QStringLiteral("video-timing-offset"), QStringLiteral("0")},
+        // Linear gain 4.0 is engine volume 100 * cbrt(4) = 158.7.
+        {QStringLiteral("volume-max"), QStringLiteral("160")},
+        {QStringLiteral("msg-level"), LogLevel::engineMessageLevels()},
+    };
+}
+
+Result decoding(const QVector<VideoDecoderId> &priority, const QVariantHash &videoCodecOptions,
+                const QVariantHash &audioCodecOptions, const QVariantHash &formatOptions,
+                bool hasRenderer)
+{
+    Result result;
+    // The first decoder of the list decides the method; the engine takes one and falls back
+    // to software by itself. Every listed decoder contributes its options.
+    QString method;
+    for (VideoDecoderId id : priority) {
+        std::unique_ptr<VideoDecoder> decoder(VideoDecoder::create(id));
+        if (!decoder)
+            continue;
+        const QVariant entry = videoCodecOptions.value(decoder->name());
+        const QVariantMap edited =
+            entry.type() == QVariant::Hash ? toMap(entry.toHash()) : entry.toMap();
+        for (auto it = edited.cbegin(); it != edited.cend(); ++it)
+            decoder->setProperty(it.key().toLatin1().constData(), it.value());
+        const QVariantMap own = decoder->engineOptions();
+        for (auto it = own.cbegin(); it != own.cend(); ++it)
+            result.values.insert(it.key(), it.value());
+        if (method.isEmpty())
+            method = decoder->hwdecName();
+    }
+    // Without a renderer frames must come back to system memory.
+    if (!method.isEmpty() && method != QLatin1String("no") && !hasRenderer
+        && !method.endsWith(QLatin1String("-copy")))
+        method += QLatin1String("-copy");
+    result.values.insert(QStringLiteral("hwdec"), method.isEmpty() ? QStringLiteral("no") : method);
+    result.values.insert(
+        QStringLiteral("vd-lavc-o"),
+        checkedOptions(videoCodecOptions, avcodec_get_class(), "video codec", result.problems));
+    result.values.insert(
+        QStringLiteral("ad-lavc-o"),
+        checkedOptions(audioCodecOptions, avcodec_get_class(), "audio codec", result.problems));
+    result.values.insert(
+        QStringLiteral("demuxer-lavf-o"),
+        checkedOptions(formatOptions, avformat_get_class(), "format", result.problems));
+    return result;
+}
+
+VideoDecoderId decoderForHwdec(const QString &method)
+{
+    QString base = method;
+    base.remove(QLatin1String("-copy"));
+    if (base.isEmpty() || base == QLatin1String("no"))
+        return VideoDecoderId_FFmpeg;
+    for (VideoDecoderId id : VideoDecoder::registered()) {
+        std::unique_ptr<VideoDecoder> decoder(VideoDecoder::create(id));
+        if (decoder && decoder->hwdecName() == base)
+            return id;
+    }
+    return VideoDecoderId_FFmpeg;
+}
+
+QString channelLayoutGraph(AudioFormat::ChannelLayout layout)
+{
+    // Everything is first made stereo so that mono sources route the same way.
+    switch (layout) {
+    case AudioFormat::ChannelLayout_Left:
+        return QStringLiteral("aformat=channel_layouts=stereo,pan=stereo|c0=c0");
+    case AudioFormat::ChannelLayout_Right:
+        return QStringLiteral("aformat=channel_layouts=stereo,pan=stereo|c1=c1");
+    case AudioFormat::ChannelLayout_Center:
+        return QStringLiteral("aformat=channel_layouts=stereo,pan=mono|c0=0.5*c0+0.5*c1");
+    case AudioFormat::ChannelLayout_Stereo:
+        return QStringLiteral("aformat=channel_layouts=stereo");
+    case AudioFormat::ChannelLayout_Unsupported:
+        break;
+    }
+    return QString();
+}
+
+} // namespace EngineOptions
+} // namespace VeVU

@@ -1,0 +1,229 @@
+#include "MpvSession.h"
+
+#include "MpvNode.h"
+
+#include <QDebug>
+#include <QMetaObject>
+#include <QMutex>
+
+#include <clocale>
+
+namespace VeVU {
+
+MpvSession::MpvSession(const QVariantMap &initialOptions, const QByteArray &requestedLogLevel,
+                       QObject *parent)
+    : QObject(parent)
+{
+    // The engine parses and prints numbers with the C locale only.
+    std::setlocale(LC_NUMERIC, "C");
+    m_handle = mpv_create();
+    if (!m_handle) {
+        qWarning("VeVU: the playback engine could not be created");
+        return;
+    }
+    for (auto it = initialOptions.cbegin(); it != initialOptions.cend(); ++it) {
+        const int error = mpv_set_option_string(m_handle, it.key().toUtf8().constData(),
+                                                it.value().toString().toUtf8().constData());
+        if (error < 0)
+            qWarning() << "VeVU: engine option" << it.key() << "refused:" << errorText(error);
+    }
+    if (mpv_initialize(m_handle) < 0) {
+        qWarning("VeVU: the playback engine could not be initialised");
+        mpv_terminate_destroy(m_handle);
+        m_handle = nullptr;
+        return;
+    }
+    mpv_request_log_messages(m_handle, requestedLogLevel.constData());
+    mpv_set_wakeup_callback(m_handle, &MpvSession::wakeup, this);
+}
+
+MpvSession::~MpvSession()
+{
+    if (!m_handle)
+        return;
+    mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
+    mpv_terminate_destroy(m_handle);
+}
+
+QString MpvSession::errorText(int error)
+{
+    return QString::fromUtf8(mpv_error_string(error));
+}
+
+QStringList MpvSession::optionChoices(const QString &option)
+{
+    static QMutex mutex;
+    static QHash<QString, QStringList> cache;
+    QMutexLocker lock(&mutex);
+    if (cache.contains(option))
+        return cache.value(option);
+    std::setlocale(LC_NUMERIC, "C");
+    QStringList choices;
+    if (mpv_handle *probe = mpv_create()) {
+        mpv_set_option_string(probe, "vo", "null");
+        mpv_set_option_string(probe, "ao", "null");
+        if (mpv_initialize(probe) >= 0) {
+            const QByteArray name = "option-info/" + option.toUtf8() + "/choices";
+            if (char *text = mpv_get_property_string(probe, name.constData())) {
+                choices = QString::fromUtf8(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
+                mpv_free(text);
+            }
+        }
+        mpv_terminate_destroy(probe);
+    }
+    cache.insert(option, choices);
+    return choices;
+}
+
+void MpvSession::wakeup(void *self)
+{
+    // Called on an engine thread: only queue a drain on the owner's thread, once.
+    auto *session = static_cast<MpvSession *>(self);
+    if (!session->m_drainQueued.exchange(true))
+        QMetaObject::invokeMethod(session, "drainEvents", Qt::QueuedConnection);
+}
+
+void MpvSession::drainEvents()
+{
+    m_drainQueued = false;
+    while (m_handle) {
+        mpv_event *event = mpv_wait_event(m_handle, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        dispatch(*event);
+    }
+}
+
+quint64 MpvSession::registerReply(Reply reply)
+{
+    const quint64 id = m_nextReplyId++;
+    if (reply)
+        m_replies.insert(id, std::move(reply));
+    return id;
+}
+
+void MpvSession::finishReply(quint64 id, int error, const QVariant &result)
+{
+    const Reply reply = m_replies.take(id);
+    if (reply)
+        reply(error, result);
+}
+
+void MpvSession::setProperty(const QString &name, const QVariant &value, Reply reply)
+{
+    if (!m_handle) {
+        if (reply)
+            reply(MPV_ERROR_UNINITIALIZED, {});
+        return;
+    }
+    MpvNodeBuilder node(value);
+    if (!reply) {
+        // Nobody waits for the answer: a refusal is still worth a line in the log.
+        reply = [name](int error, const QVariant &) {
+            if (error < 0)
+                qWarning().noquote() << "VeVU: engine refused" << name << ":" << errorText(error);
+        };
+    }
+    const quint64 id = registerReply(std::move(reply));
+    const int error = mpv_set_property_async(m_handle, id, name.toUtf8().constData(),
+                                             MPV_FORMAT_NODE, node.node());
+    if (error < 0)
+        finishReply(id, error, {});
+}
+
+void MpvSession::getProperty(const QString &name, Reply reply)
+{
+    if (!m_handle) {
+        reply(MPV_ERROR_UNINITIALIZED, {});
+        return;
+    }
+    const quint64 id = registerReply(std::move(reply));
+    const int error =
+        mpv_get_property_async(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_NODE);
+    if (error < 0)
+        finishReply(id, error, {});
+}
+
+void MpvSession::command(const QVariantList &args, Reply reply)
+{
+    if (!m_handle) {
+        if (reply)
+            reply(MPV_ERROR_UNINITIALIZED, {});
+        return;
+    }
+    MpvNodeBuilder node(args);
+    const quint64 id = registerReply(std::move(reply));
+    const int error = mpv_command_node_async(m_handle, id, node.node());
+    if (error < 0)
+        finishReply(id, error, {});
+}
+
+void MpvSession::observe(const QString &name)
+{
+    if (!m_handle)
+        return;
+    const quint64 id = m_nextReplyId++;
+    m_observed.insert(id, name);
+    mpv_observe_property(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_NODE);
+}
+
+void MpvSession::dispatch(const mpv_event &event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        const QVariant value = property->format == MPV_FORMAT_NODE
+                                   ? variantFromNode(*static_cast<mpv_node *>(property->data))
+                                   : QVariant();
+        emit propertyChanged(QString::fromUtf8(property->name), value);
+        break;
+    }
+    case MPV_EVENT_GET_PROPERTY_REPLY: {
+        const auto *property = static_cast<const mpv_event_property *>(event.data);
+        const QVariant value = event.error >= 0 && property->format == MPV_FORMAT_NODE
+                                   ? variantFromNode(*static_cast<mpv_node *>(property->data))
+                                   : QVariant();
+        finishReply(event.reply_userdata, event.error, value);
+        break;
+    }
+    case MPV_EVENT_SET_PROPERTY_REPLY:
+        finishReply(event.reply_userdata, event.error, {});
+        break;
+    case MPV_EVENT_COMMAND_REPLY: {
+        const auto *command = static_cast<const mpv_event_command *>(event.data);
+        finishReply(event.reply_userdata, event.error,
+                    event.error >= 0 ? variantFromNode(command->result) : QVariant());
+        break;
+    }
+    case MPV_EVENT_START_FILE:
+        emit fileStarted(static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id);
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        emit fileLoaded();
+        break;
+    case MPV_EVENT_END_FILE: {
+        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
+        emit fileEnded(end->playlist_entry_id, static_cast<int>(end->reason), end->error);
+        break;
+    }
+    case MPV_EVENT_SEEK:
+        emit seekStarted();
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+        emit playbackRestarted();
+        break;
+    case MPV_EVENT_VIDEO_RECONFIG:
+        emit videoReconfigured();
+        break;
+    case MPV_EVENT_LOG_MESSAGE: {
+        const auto *message = static_cast<const mpv_event_log_message *>(event.data);
+        emit logMessage(QString::fromUtf8(message->prefix), QString::fromUtf8(message->level),
+                        QString::fromUtf8(message->text).trimmed());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace VeVU

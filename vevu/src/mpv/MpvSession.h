@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+#include <functional>
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace VeVU {
+
+// The one owner of the libmpv handle. Every request is asynchronous; replies, property
+// changes and playback events arrive on the thread that owns this object (the GUI thread),
+// so callers never wait on the engine.
+class MpvSession : public QObject
+{
+    Q_OBJECT
+public:
+    // error is 0 on success, else a negative engine error code (see errorText()).
+    using Reply = std::function<void(int error, const QVariant &result)>;
+
+    MpvSession(const QVariantMap &initialOptions, const QByteArray &requestedLogLevel,
+               QObject *parent = nullptr);
+    ~MpvSession() override;
+
+    bool isValid() const { return m_handle != nullptr; }
+    static QString errorText(int error);
+    // The choices of an engine option (such as "ao"), asked once from a private engine.
+    static QStringList optionChoices(const QString &option);
+
+    void setProperty(const QString &name, const QVariant &value, Reply reply = {});
+    void getProperty(const QString &name, Reply reply);
+    void command(const QVariantList &args, Reply reply = {});
+    void observe(const QString &name);
+
+    // Opaque access for the video output bindings living beside this class.
+    mpv_handle *handle() const { return m_handle; }
+
+signals:
+    void propertyChanged(const QString &name, const QVariant &value);
+    // entry: the playlist entry id that loadfile answered with.
+    void fileStarted(qint64 entry);
+    void fileLoaded();
+    // reason: 0 end of file, 2 stopped, 4 error (error then holds the engine code).
+    void fileEnded(qint64 entry, int reason, int error);
+    void seekStarted();
+    void playbackRestarted();
+    void videoReconfigured();
+    void logMessage(const QString &prefix, const QString &level, const QString &text);
+
+private:
+    static void wakeup(void *self);
+    Q_INVOKABLE void drainEvents();
+    void dispatch(const mpv_event &event);
+    quint64 registerReply(Reply reply);
+    void finishReply(quint64 id, int error, const QVariant &result);
+
+    mpv_handle *m_handle = nullptr;
+    std::atomic_bool m_drainQueued{false};
+    quint64 m_nextReplyId = 1;
+    QHash<quint64, Reply> m_replies;
+    QHash<quint64, QString> m_observed;
+};
+
+} // namespace VeVU

@@ -17,3 +17,8 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKYR_WERROR=ON \
   -DKYR_SANITIZE=ON -DKYR_BUILD_PLAYER=OFF
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# Fuzz stage: the libFuzzer targets (clang, ASan + UBSan), each run for a bounded time.
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKYR_FUZZ=ON -DKYR_BUILD_PLAYER=OFF
+cmake --build build-fuzz -j "$jobs" --target kyr_fuzzers
+libkyr/fuzz/run_fuzzers.sh build-fuzz 20

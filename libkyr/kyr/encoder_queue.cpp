@@ -98,13 +98,8 @@ kyr::FrameHeader queued_header(const enc_info_t *h)
     header.posinfo_len = static_cast<uint32_t>(h->posinfo_len);
     header.data_len = static_cast<uint32_t>(coded_bytes(h));
     header.dctmode = static_cast<uint8_t>(h->dctmode);
-    if (const enc_info_t *t = coded_thumbnail(h)) {
-        header.thumbnail = 1;
-        header.thumbnail_width = static_cast<int16_t>(t->width);
-        header.thumbnail_height = static_cast<int16_t>(t->height);
-        header.thumbnail_posinfo_len = static_cast<uint32_t>(t->posinfo_len);
-        header.thumbnail_data_len = static_cast<uint32_t>(coded_bytes(t));
-    }
+    if (const enc_info_t *t = coded_thumbnail(h))
+        kyr::describe_thumbnail(t, t->posinfo_len, coded_bytes(t), &header);
     return header;
 }
 

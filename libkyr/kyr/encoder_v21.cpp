@@ -172,14 +172,8 @@ kyr::FrameHeader frame_header(const enc_info_t *h, const CodedPicture &main,
     header.height = static_cast<int16_t>(h->height);
     header.posinfo_len = static_cast<uint32_t>(main.posinfo_len);
     header.data_len = static_cast<uint32_t>(main.data_len);
-    if (h->thumbnail != 0 && h->thumbnail_handle != nullptr) {
-        const enc_info_t *t = h->thumbnail_handle;
-        header.thumbnail = 1;
-        header.thumbnail_width = static_cast<int16_t>(t->width);
-        header.thumbnail_height = static_cast<int16_t>(t->height);
-        header.thumbnail_posinfo_len = static_cast<uint32_t>(thumb.posinfo_len);
-        header.thumbnail_data_len = static_cast<uint32_t>(thumb.data_len);
-    }
+    if (h->thumbnail != 0 && h->thumbnail_handle != nullptr)
+        kyr::describe_thumbnail(h->thumbnail_handle, thumb.posinfo_len, thumb.data_len, &header);
     return header;
 }
 

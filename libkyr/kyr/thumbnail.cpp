@@ -82,4 +82,14 @@ int make_thumbnail_picture(const enc_info_t *main, enc_info_t *thumbnail)
     return 0;
 }
 
+void describe_thumbnail(const enc_info_t *thumbnail, int64_t posinfo_len, int64_t data_len,
+                        FrameHeader *header)
+{
+    header->thumbnail = 1;
+    header->thumbnail_width = static_cast<int16_t>(thumbnail->width);
+    header->thumbnail_height = static_cast<int16_t>(thumbnail->height);
+    header->thumbnail_posinfo_len = static_cast<uint32_t>(posinfo_len);
+    header->thumbnail_data_len = static_cast<uint32_t>(data_len);
+}
+
 } // namespace kyr

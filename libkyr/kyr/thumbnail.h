@@ -4,6 +4,7 @@
 #define KYR_THUMBNAIL_H
 
 #include "kyr/enc_info.h"
+#include "kyr/frame_format.h"
 
 #include <cstdint>
 
@@ -21,6 +22,10 @@ ThumbnailSize find_thumbnail_size(int32_t width, int32_t height, int32_t *thumbn
 // Scales the main handle's sample planes (filled by its latest transform) into the thumbnail
 // handle's sample planes. 0, or -1 for a format without a thumbnail.
 int make_thumbnail_picture(const enc_info_t *main, enc_info_t *thumbnail);
+
+// Marks a frame header as carrying the thumbnail of handle thumbnail, coded in the given lengths.
+void describe_thumbnail(const enc_info_t *thumbnail, int64_t posinfo_len, int64_t data_len,
+                        FrameHeader *header);
 
 } // namespace kyr
 

@@ -5,8 +5,8 @@
 // and scanned. A frame whose luma keeps too many coded blocks is coded with flat per-block
 // predictions instead (prediction skip).
 #include "intra_kernels/intra_tables.h"
-#include "kyr/dec_info.h"
 #include "kyr/buffers.h"
+#include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"

@@ -486,16 +486,16 @@ KYR_API void jfdctint_cpu_intra_encode_run(const uint8_t *plane, int16_t *coeffi
                                            uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad,
                                            int width, int height, int qp, int32_t *counter);
 KYR_API void jfdctint_cpu_predskip_encode_run(const uint8_t *plane, int16_t *coefficients,
-                                              uint8_t *cbp, uint8_t *pred_ad, int width,
-                                              int height, int qp, int32_t *counter);
+                                              uint8_t *cbp, uint8_t *pred_ad, int width, int height,
+                                              int qp, int32_t *counter);
 /* One macroblock: 4096 scanned coefficients (64 per block, only coded blocks written), 64 mode
  * bytes, 8 cbp bytes, 64 pred_ad bytes. */
 KYR_API void jfdctint_cpu_intra_encode_mb(const uint8_t *src, int stride, int16_t *coefficients,
-                                          uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad,
-                                          int qp, int32_t *counter);
-KYR_API void jfdctint_cpu_predskip_encode_mb(const uint8_t *src, int stride,
-                                             int16_t *coefficients, uint8_t *cbp,
-                                             uint8_t *pred_ad, int qp, int32_t *counter);
+                                          uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad, int qp,
+                                          int32_t *counter);
+KYR_API void jfdctint_cpu_predskip_encode_mb(const uint8_t *src, int stride, int16_t *coefficients,
+                                             uint8_t *cbp, uint8_t *pred_ad, int qp,
+                                             int32_t *counter);
 
 /* Codes every macroblock into its slot and computes the 16-bit position info and the offsets.
  * With dst set the data is also merged into dst when it fits dst_capacity bytes. -1 when a

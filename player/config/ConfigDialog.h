@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+
+class ConfigPageBase;
+class QAbstractButton;
+class QDialogButtonBox;
+class QTabWidget;
+
+// The settings window: the option pages as tabs on the left, with Reset, Ok, Cancel and Apply.
+// There is one modeless instance for the whole program; closing it only hides it.
+class ConfigDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static void display();
+
+    // Loads the page from the configuration, makes it wait for Apply, and appends it as a tab.
+    void addPage(ConfigPageBase *page);
+    QList<ConfigPageBase *> pages() const;
+
+public Q_SLOTS:
+    void onButtonClicked(QAbstractButton *button);
+    void onApply();
+    void onCancel();
+    void onReset();
+
+private:
+    explicit ConfigDialog(QWidget *parent = nullptr);
+
+    QTabWidget *m_tabs;
+    QDialogButtonBox *m_buttons;
+    QList<ConfigPageBase *> m_pages;
+};

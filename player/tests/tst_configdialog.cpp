@@ -1,0 +1,261 @@
+#include "Config.h"
+#include "ConfigDialog.h"
+#include "ConfigPageBase.h"
+#include "MessageLog.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLayout>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QtTest>
+
+namespace {
+
+// A page holding one setting of the store, counting how often it is loaded and applied.
+class BufferPage : public ConfigPageBase
+{
+    Q_OBJECT
+
+public:
+    explicit BufferPage(const QString &title) : m_title(title), spin(new QSpinBox(this))
+    {
+        spin->setRange(-1, 100000);
+    }
+    QString name() const override { return m_title; }
+    void applyToUi() override
+    {
+        ++loads;
+        spin->setValue(Config::instance().bufferValue());
+    }
+    void applyFromUi() override
+    {
+        ++applies;
+        Config::instance().setBufferValue(spin->value());
+    }
+
+    QString m_title;
+    QSpinBox *spin;
+    int loads = 0;
+    int applies = 0;
+};
+
+ConfigDialog *findDialog()
+{
+    ConfigDialog *found = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<ConfigDialog *>(widget)) {
+            if (found)
+                return nullptr;
+            found = dialog;
+        }
+    }
+    return found;
+}
+
+int storedBufferValue()
+{
+    return QSettings(Config::defaultConfigFile(), QSettings::IniFormat)
+        .value(QStringLiteral("buffer/value"), -2)
+        .toInt();
+}
+
+} // namespace
+
+// The dialog is one instance for the whole program, so the cases run in order on the same
+// dialog: the first sees it empty, the second adds the pages the others use.
+class TestConfigDialog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void showsOneModelessInstance();
+    void addsPagesInTabOrder();
+    void okAppliesSavesAndCloses();
+    void applyTwiceSavesTwiceAndStaysOpen();
+    void cancelReloadsAndCloses();
+    void resetRestoresDefaultsAndStaysOpen();
+    void escapeClosesWithoutReloading();
+
+private:
+    QPushButton *button(QDialogButtonBox::ButtonRole role) const;
+    void show();
+
+    ConfigDialog *m_dialog = nullptr;
+    BufferPage *m_first = nullptr;
+    BufferPage *m_second = nullptr;
+};
+
+void TestConfigDialog::initTestCase()
+{
+    Config::setName(QStringLiteral("Player"));
+    Config::instance().save();
+}
+
+QPushButton *TestConfigDialog::button(QDialogButtonBox::ButtonRole role) const
+{
+    auto *box = m_dialog->findChild<QDialogButtonBox *>();
+    for (QAbstractButton *candidate : box->buttons()) {
+        if (box->buttonRole(candidate) == role)
+            return qobject_cast<QPushButton *>(candidate);
+    }
+    return nullptr;
+}
+
+void TestConfigDialog::show()
+{
+    ConfigDialog::display();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+}
+
+void TestConfigDialog::showsOneModelessInstance()
+{
+    QVERIFY(!findDialog());
+    ConfigDialog::display();
+    m_dialog = findDialog();
+    QVERIFY(m_dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+    QVERIFY(!m_dialog->isModal());
+    QVERIFY(!m_dialog->parentWidget());
+    QCOMPARE(m_dialog->layout()->sizeConstraint(), QLayout::SetFixedSize);
+
+    ConfigDialog::display();
+    QCOMPARE(findDialog(), m_dialog);
+    m_dialog->close();
+    ConfigDialog::display();
+    QCOMPARE(findDialog(), m_dialog);
+    QVERIFY(m_dialog->isVisible());
+
+    auto *tabs = m_dialog->findChild<QTabWidget *>();
+    QCOMPARE(tabs->tabPosition(), QTabWidget::West);
+    QCOMPARE(tabs->count(), 0);
+    QVERIFY(m_dialog->pages().isEmpty());
+
+    const QList<QPair<QDialogButtonBox::ButtonRole, QString>> roles = {
+        {QDialogButtonBox::ResetRole, "Reset"},
+        {QDialogButtonBox::AcceptRole, "Ok"},
+        {QDialogButtonBox::RejectRole, "Cancel"},
+        {QDialogButtonBox::ApplyRole, "Apply"}};
+    QCOMPARE(m_dialog->findChild<QDialogButtonBox *>()->buttons().size(), roles.size());
+    for (const auto &role : roles) {
+        QVERIFY(button(role.first));
+        QCOMPARE(button(role.first)->text(), role.second);
+    }
+}
+
+void TestConfigDialog::addsPagesInTabOrder()
+{
+    QVERIFY(m_dialog);
+    m_first = new BufferPage(QStringLiteral("First"));
+    m_second = new BufferPage(QStringLiteral("Second"));
+    QVERIFY(m_first->applyOnUiChange());
+    Config::instance().setBufferValue(40);
+    m_dialog->addPage(m_first);
+    m_dialog->addPage(m_second);
+
+    auto *tabs = m_dialog->findChild<QTabWidget *>();
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(0), QStringLiteral("First"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Second"));
+    QCOMPARE(m_dialog->pages(), QList<ConfigPageBase *>({m_first, m_second}));
+    for (BufferPage *page : {m_first, m_second}) {
+        QCOMPARE(page->loads, 1);
+        QCOMPARE(page->spin->value(), 40);
+        QVERIFY(!page->applyOnUiChange());
+        QCOMPARE(page->parentWidget() != nullptr, true);
+    }
+}
+
+void TestConfigDialog::okAppliesSavesAndCloses()
+{
+    QVERIFY(m_first);
+    show();
+    m_second->spin->setValue(321);
+    MessageLog log;
+    button(QDialogButtonBox::AcceptRole)->click();
+
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(m_first->applies, 1);
+    QCOMPARE(m_second->applies, 1);
+    // Pages apply in tab order, so the second page's value is the one that stays.
+    QCOMPARE(Config::instance().bufferValue(), 321);
+    QCOMPARE(storedBufferValue(), 321);
+    const QStringList debugs = log.debugs();
+    QCOMPARE(
+        debugs.value(0),
+        QStringLiteral("QDialogButtonBox clicked role=%1").arg(int(QDialogButtonBox::AcceptRole)));
+    QCOMPARE(debugs.value(1), QStringLiteral("QDialogButtonBox ApplyRole clicked"));
+}
+
+void TestConfigDialog::applyTwiceSavesTwiceAndStaysOpen()
+{
+    QVERIFY(m_first);
+    show();
+    m_first->spin->setValue(12);
+    m_second->spin->setValue(12);
+    MessageLog log;
+    button(QDialogButtonBox::ApplyRole)->click();
+    button(QDialogButtonBox::ApplyRole)->click();
+
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(storedBufferValue(), 12);
+    QCOMPARE(log.debugs().filter(QStringLiteral("sync config to")).size(), 2);
+    QCOMPARE(log.debugs().filter(QStringLiteral("ApplyRole clicked")).size(), 2);
+}
+
+void TestConfigDialog::cancelReloadsAndCloses()
+{
+    QVERIFY(m_first);
+    show();
+    const int loads = m_first->loads;
+    const int stored = Config::instance().bufferValue();
+    m_first->spin->setValue(7);
+    button(QDialogButtonBox::RejectRole)->click();
+
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(m_first->loads, loads + 1);
+    QCOMPARE(m_first->spin->value(), stored);
+    QCOMPARE(Config::instance().bufferValue(), stored);
+}
+
+void TestConfigDialog::resetRestoresDefaultsAndStaysOpen()
+{
+    QVERIFY(m_first);
+    show();
+    Config::instance().setBufferValue(555);
+    Config::instance().save();
+    m_first->applyToUi();
+    m_second->applyToUi();
+    QCOMPARE(m_first->spin->value(), 555);
+
+    MessageLog log;
+    button(QDialogButtonBox::ResetRole)->click();
+
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(Config::instance().bufferValue(), -1);
+    QCOMPARE(storedBufferValue(), -1);
+    QCOMPARE(m_first->spin->value(), -1);
+    QCOMPARE(m_second->spin->value(), -1);
+    QVERIFY(log.debugs().contains(QStringLiteral("QDialogButtonBox ResetRole clicked")));
+    QVERIFY(log.warnings().isEmpty());
+}
+
+void TestConfigDialog::escapeClosesWithoutReloading()
+{
+    QVERIFY(m_first);
+    show();
+    const int loads = m_first->loads;
+    m_first->spin->setValue(9);
+    QTest::keyClick(m_dialog, Qt::Key_Escape);
+
+    QVERIFY(!m_dialog->isVisible());
+    QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(m_first->loads, loads);
+    QCOMPARE(m_first->spin->value(), 9);
+}
+
+QTEST_MAIN(TestConfigDialog)
+#include "tst_configdialog.moc"

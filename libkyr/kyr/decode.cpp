@@ -174,7 +174,7 @@ int decode_pass(const char *func, bool rgb_entry, dec_info *handle, const uint8_
     const FrameTarget &t = handle->target;
     const int64_t needed = picture_bytes(t.width, t.height, t.format, handle->is_rgb != 0);
     if (out_size)
-        *out_size = int32_t(needed);
+        *out_size = clamp_output_size(needed);
     if (out)
         *out = nullptr; // no accelerator buffer in this library
     load_quant_tables(handle, frame, header);

@@ -169,10 +169,15 @@ int check_frame(const FrameRules &rules, FrameTarget *target, const uint8_t *fra
     return 0;
 }
 
+int32_t clamp_output_size(int64_t needed)
+{
+    return needed > INT32_MAX ? INT32_MAX : int32_t(needed);
+}
+
 int store_output_size(const char *func, int64_t needed, int32_t *out_size, int32_t capacity)
 {
     if (out_size)
-        *out_size = needed > INT32_MAX ? INT32_MAX : int32_t(needed);
+        *out_size = clamp_output_size(needed);
     if (int64_t(capacity) < needed) {
         KYR_DEBUG("[%s] dst data lenght invalid\n", func);
         return -1;

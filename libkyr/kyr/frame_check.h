@@ -35,6 +35,9 @@ struct FrameRules {
 int check_frame(const FrameRules &rules, FrameTarget *target, const uint8_t *frame,
                 int32_t src_image_size, FrameHeader *header);
 
+// An output size as the int of the interface holds it: sizes beyond INT32_MAX read as INT32_MAX.
+int32_t clamp_output_size(int64_t needed);
+
 // Stores the needed output size (also on failure, so that callers can learn it) and checks the
 // capacity: 0, or -1 with the destination-length message.
 int store_output_size(const char *func, int64_t needed, int32_t *out_size, int32_t capacity);

@@ -256,6 +256,26 @@ TEST_F(Decode, PassVariantsOnlyValidate)
     EXPECT_EQ(kyr_dec_decode_pass_rgb(accel_rgb.get(), v12.data(), int(v12.size()), &buffer, &size),
               0);
     EXPECT_EQ(size, 16 * 16 * 4);
+
+    // The largest RGBA picture needs more bytes than an int holds: the size saturates.
+    Handle huge = rgb_handle(32767, 32767, 6, 0);
+    ASSERT_NE(huge, nullptr);
+    kyr::FrameHeader h;
+    h.version = 0x12;
+    h.width = h.height = 32767;
+    h.format = 6;
+    h.depth = 8;
+    h.qtbl_len = kyr::qtbl_block_size;
+    h.posinfo_len =
+        uint32_t(kyr::picture_geometry(32767, 32767, 6, kyr::Coding::HuffmanRgb).posinfo_len);
+    std::vector<uint8_t> frame_bytes(kyr::data_offset(h, h.posinfo_len)); // no coded data
+    kyr::write_frame_header(h, frame_bytes.data());
+    clear_messages();
+    EXPECT_EQ(kyr_dec_decode_pass_rgb(huge.get(), frame_bytes.data(), int(frame_bytes.size()),
+                                      &buffer, &size),
+              0)
+        << kyr_test::only_message();
+    EXPECT_EQ(size, INT32_MAX);
 }
 
 TEST_F(Decode, AnyPrefixOfAFrameIsRefusedSafely)

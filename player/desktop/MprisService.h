@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QObject>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace VeVU {
+class AVPlayer;
+}
+
+class MprisPlayerAdaptor;
+
+// Puts the player on the session bus as a media player that desktop media keys, applets and
+// scripts can drive. Playback calls go straight to the engine; what needs the window (opening a
+// file, moving through the play list, raising, quitting) is asked for through signals.
+class MprisService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MprisService(VeVU::AVPlayer *player, QObject *parent = nullptr);
+    ~MprisService() override;
+
+    // Takes "org.mpris.MediaPlayer2.KYRPlayer" (with an instance suffix when that is taken) and
+    // exports the object; false without a session bus.
+    bool registerOnBus();
+    QString serviceName() const { return m_serviceName; }
+    static QStringList supportedUriSchemes();
+
+    VeVU::AVPlayer *player() const { return m_player; }
+    void setCanGoNext(bool can);
+    void setCanGoPrevious(bool can);
+    bool canGoNext() const { return m_canGoNext; }
+    bool canGoPrevious() const { return m_canGoPrevious; }
+
+signals:
+    void openUriRequested(const QUrl &url);
+    void nextRequested();
+    void previousRequested();
+    void raiseRequested();
+    void quitRequested();
+
+private:
+    VeVU::AVPlayer *m_player;
+    MprisPlayerAdaptor *m_playerAdaptor;
+    QString m_serviceName;
+    bool m_canGoNext = false;
+    bool m_canGoPrevious = false;
+};

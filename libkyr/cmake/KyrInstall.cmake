@@ -12,6 +12,9 @@ set(KYR_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/kyr)
 
 install(TARGETS kyr
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT kyr)
+# The player's copy, found at run time by the framework's decoder beside its own libraries.
+install(TARGETS kyr
+  LIBRARY DESTINATION ${PLAYER_LIBRARY_DIR} COMPONENT player NAMELINK_SKIP)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../kyr/kyr.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kyr COMPONENT kyr)
 install(TARGETS kyr_cli

@@ -1,7 +1,13 @@
 #include "ConfigDialog.h"
 
+#include "AVFilterConfigPage.h"
+#include "AVFormatConfigPage.h"
+#include "CaptureConfigPage.h"
 #include "Config.h"
 #include "ConfigPageBase.h"
+#include "DecoderConfigPage.h"
+#include "MiscPage.h"
+#include "ShaderPage.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -52,8 +58,13 @@ ConfigDialog::ConfigDialog(QWidget *parent)
 
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);
-    // The pages follow here, one addPage() call each, in tab order from the top: Misc, Capture,
-    // Decoder, AVFormat, AVFilter, Shader.
+    // The tabs from the top, in this order.
+    addPage(new MiscPage);
+    addPage(new CaptureConfigPage);
+    addPage(new DecoderConfigPage);
+    addPage(new AVFormatConfigPage);
+    addPage(new AVFilterConfigPage);
+    addPage(new ShaderPage);
 }
 
 void ConfigDialog::addPage(ConfigPageBase *page)

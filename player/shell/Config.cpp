@@ -26,6 +26,11 @@ const QString kDefaultFragPostProcess =
                    "gl_FragColor.rgb = vec3(1.0-gl_FragColor.r, 1.0-gl_FragColor.g, "
                    "1.0-gl_FragColor.b);");
 
+QString defaultDocumentationUrl()
+{
+    return QStringLiteral("https://kyrplayer.org/documentation");
+}
+
 QFont defaultSubtitleFont()
 {
     QFont font;
@@ -67,6 +72,8 @@ public:
     qreal timeout = 30.0;
     bool abortOnTimeout = true;
     qreal forceFrameRate = 0.0;
+    bool resumePlayback = false;
+    QString documentationUrl = defaultDocumentationUrl();
     QStringList decoderPriorityNames{QStringLiteral("HW"), QStringLiteral("FFmpeg")};
     bool zeroCopy = true;
     QString captureDir;
@@ -191,6 +198,10 @@ CONFIG_VALUE_SETTING(qreal, timeout, setTimeout, timeout, timeoutChanged)
 CONFIG_VALUE_SETTING(bool, abortOnTimeout, setAbortOnTimeout, abortOnTimeout, abortOnTimeoutChanged)
 CONFIG_VALUE_SETTING(qreal, forceFrameRate, setForceFrameRate, forceFrameRate,
                      forceFrameRateChanged)
+CONFIG_VALUE_SETTING(bool, resumePlayback, setResumePlayback, resumePlayback,
+                     resumePlaybackChanged)
+CONFIG_SHARED_SETTING(QString, documentationUrl, setDocumentationUrl, documentationUrl,
+                      documentationUrlChanged)
 CONFIG_VALUE_SETTING(bool, subtitleAutoLoad, setSubtitleAutoLoad, subtitleAutoLoad,
                      subtitleAutoLoadChanged)
 CONFIG_VALUE_SETTING(bool, subtitleEnabled, setSubtitleEnabled, subtitleEnabled,
@@ -431,6 +442,9 @@ void Config::readSettings()
     setTimeout(settings.value(QStringLiteral("timeout"), 30.0).toReal());
     setAbortOnTimeout(settings.value(QStringLiteral("abort_timeout"), true).toBool());
     setForceFrameRate(settings.value(QStringLiteral("force_fps"), 0.0).toReal());
+    setResumePlayback(settings.value(QStringLiteral("resume"), false).toBool());
+    setDocumentationUrl(
+        settings.value(QStringLiteral("documentation_url"), defaultDocumentationUrl()).toString());
 
     settings.beginGroup(QStringLiteral("decoder/video"));
     setDecoderPriorityNames(settings.value(QStringLiteral("priority"), QStringLiteral("HW FFmpeg"))
@@ -526,6 +540,8 @@ void Config::save()
     settings.setValue(QStringLiteral("timeout"), d->timeout);
     settings.setValue(QStringLiteral("abort_timeout"), d->abortOnTimeout);
     settings.setValue(QStringLiteral("force_fps"), d->forceFrameRate);
+    settings.setValue(QStringLiteral("resume"), d->resumePlayback);
+    settings.setValue(QStringLiteral("documentation_url"), d->documentationUrl);
 
     settings.beginGroup(QStringLiteral("decoder/video"));
     settings.setValue(QStringLiteral("priority"), d->decoderPriorityNames.join(QLatin1Char(' ')));

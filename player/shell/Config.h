@@ -22,6 +22,10 @@ class Config : public QObject
                    abortOnTimeoutChanged)
     Q_PROPERTY(qreal forceFrameRate READ forceFrameRate WRITE setForceFrameRate NOTIFY
                    forceFrameRateChanged)
+    Q_PROPERTY(bool resumePlayback READ resumePlayback WRITE setResumePlayback NOTIFY
+                   resumePlaybackChanged)
+    Q_PROPERTY(QString documentationUrl READ documentationUrl WRITE setDocumentationUrl NOTIFY
+                   documentationUrlChanged)
     Q_PROPERTY(QStringList decoderPriorityNames READ decoderPriorityNames WRITE
                    setDecoderPriorityNames NOTIFY decoderPriorityNamesChanged)
     Q_PROPERTY(bool zeroCopy READ zeroCopy WRITE setZeroCopy NOTIFY zeroCopyChanged)
@@ -99,6 +103,12 @@ public:
     Config &setAbortOnTimeout(bool abort);
     qreal forceFrameRate() const;
     Config &setForceFrameRate(qreal fps);
+    // Off by default: a played history entry then starts where the last playback stopped.
+    bool resumePlayback() const;
+    Config &setResumePlayback(bool resume);
+    // The address the help page links to for the full documentation.
+    QString documentationUrl() const;
+    Config &setDocumentationUrl(const QString &url);
 
     QStringList decoderPriorityNames() const;
     Config &setDecoderPriorityNames(const QStringList &names);
@@ -210,6 +220,8 @@ Q_SIGNALS:
     void timeoutChanged();
     void abortOnTimeoutChanged();
     void forceFrameRateChanged();
+    void resumePlaybackChanged();
+    void documentationUrlChanged();
     void decoderPriorityNamesChanged();
     void zeroCopyChanged();
     void captureDirChanged(const QString &dir);

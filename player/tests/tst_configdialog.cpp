@@ -2,8 +2,10 @@
 #include "ConfigDialog.h"
 #include "ConfigPageBase.h"
 #include "MessageLog.h"
+#include "ShaderPage.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLayout>
 #include <QPushButton>
@@ -55,6 +57,8 @@ ConfigDialog *findDialog()
     return found;
 }
 
+const QStringList kBuiltinTabs = {"Misc", "Capture", "Decoder", "AVFormat", "AVFilter", "Shader"};
+
 int storedBufferValue()
 {
     return QSettings(Config::defaultConfigFile(), QSettings::IniFormat)
@@ -65,7 +69,7 @@ int storedBufferValue()
 } // namespace
 
 // The dialog is one instance for the whole program, so the cases run in order on the same
-// dialog: the first sees it empty, the second adds the pages the others use.
+// dialog: the first sees its own pages, the second adds two test pages the others use.
 class TestConfigDialog : public QObject
 {
     Q_OBJECT
@@ -79,9 +83,11 @@ private Q_SLOTS:
     void cancelReloadsAndCloses();
     void resetRestoresDefaultsAndStaysOpen();
     void escapeClosesWithoutReloading();
+    void ownPagesApplyAndReload();
 
 private:
     QPushButton *button(QDialogButtonBox::ButtonRole role) const;
+    QStringList tabTexts() const;
     void show();
 
     ConfigDialog *m_dialog = nullptr;
@@ -103,6 +109,15 @@ QPushButton *TestConfigDialog::button(QDialogButtonBox::ButtonRole role) const
             return qobject_cast<QPushButton *>(candidate);
     }
     return nullptr;
+}
+
+QStringList TestConfigDialog::tabTexts() const
+{
+    auto *tabs = m_dialog->findChild<QTabWidget *>();
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i)
+        texts.append(tabs->tabText(i));
+    return texts;
 }
 
 void TestConfigDialog::show()
@@ -131,8 +146,14 @@ void TestConfigDialog::showsOneModelessInstance()
 
     auto *tabs = m_dialog->findChild<QTabWidget *>();
     QCOMPARE(tabs->tabPosition(), QTabWidget::West);
-    QCOMPARE(tabs->count(), 0);
-    QVERIFY(m_dialog->pages().isEmpty());
+    QCOMPARE(tabTexts(), kBuiltinTabs);
+    QCOMPARE(m_dialog->pages().size(), kBuiltinTabs.size());
+    for (int i = 0; i < kBuiltinTabs.size(); ++i) {
+        ConfigPageBase *page = m_dialog->pages().at(i);
+        QCOMPARE(tabs->widget(i), page);
+        QCOMPARE(page->name(), kBuiltinTabs.at(i));
+        QVERIFY(!page->applyOnUiChange());
+    }
 
     const QList<QPair<QDialogButtonBox::ButtonRole, QString>> roles = {
         {QDialogButtonBox::ResetRole, "Reset"},
@@ -153,14 +174,12 @@ void TestConfigDialog::addsPagesInTabOrder()
     m_second = new BufferPage(QStringLiteral("Second"));
     QVERIFY(m_first->applyOnUiChange());
     Config::instance().setBufferValue(40);
+    const QList<ConfigPageBase *> builtin = m_dialog->pages();
     m_dialog->addPage(m_first);
     m_dialog->addPage(m_second);
 
-    auto *tabs = m_dialog->findChild<QTabWidget *>();
-    QCOMPARE(tabs->count(), 2);
-    QCOMPARE(tabs->tabText(0), QStringLiteral("First"));
-    QCOMPARE(tabs->tabText(1), QStringLiteral("Second"));
-    QCOMPARE(m_dialog->pages(), QList<ConfigPageBase *>({m_first, m_second}));
+    QCOMPARE(tabTexts(), kBuiltinTabs + QStringList({"First", "Second"}));
+    QCOMPARE(m_dialog->pages(), builtin + QList<ConfigPageBase *>({m_first, m_second}));
     for (BufferPage *page : {m_first, m_second}) {
         QCOMPARE(page->loads, 1);
         QCOMPARE(page->spin->value(), 40);
@@ -255,6 +274,35 @@ void TestConfigDialog::escapeClosesWithoutReloading()
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
     QCOMPARE(m_first->loads, loads);
     QCOMPARE(m_first->spin->value(), 9);
+}
+
+void TestConfigDialog::ownPagesApplyAndReload()
+{
+    QVERIFY(m_dialog);
+    ShaderPage *shader = nullptr;
+    for (ConfigPageBase *page : m_dialog->pages()) {
+        if (!shader)
+            shader = qobject_cast<ShaderPage *>(page);
+    }
+    QVERIFY(shader);
+    auto *enable = shader->findChild<QCheckBox *>();
+    QCOMPARE(enable->text(), QStringLiteral("Enable"));
+    QCOMPARE(enable->isChecked(), Config::instance().userShaderEnabled());
+    const bool stored = enable->isChecked();
+
+    show();
+    enable->setChecked(!stored);
+    button(QDialogButtonBox::ApplyRole)->click();
+    QCOMPARE(Config::instance().userShaderEnabled(), !stored);
+    QCOMPARE(QSettings(Config::defaultConfigFile(), QSettings::IniFormat)
+                 .value(QStringLiteral("shader/enable"))
+                 .toBool(),
+             !stored);
+
+    enable->setChecked(stored);
+    button(QDialogButtonBox::RejectRole)->click();
+    QCOMPARE(enable->isChecked(), !stored);
+    QCOMPARE(Config::instance().userShaderEnabled(), !stored);
 }
 
 QTEST_MAIN(TestConfigDialog)

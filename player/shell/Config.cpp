@@ -198,8 +198,7 @@ CONFIG_VALUE_SETTING(qreal, timeout, setTimeout, timeout, timeoutChanged)
 CONFIG_VALUE_SETTING(bool, abortOnTimeout, setAbortOnTimeout, abortOnTimeout, abortOnTimeoutChanged)
 CONFIG_VALUE_SETTING(qreal, forceFrameRate, setForceFrameRate, forceFrameRate,
                      forceFrameRateChanged)
-CONFIG_VALUE_SETTING(bool, resumePlayback, setResumePlayback, resumePlayback,
-                     resumePlaybackChanged)
+CONFIG_VALUE_SETTING(bool, resumePlayback, setResumePlayback, resumePlayback, resumePlaybackChanged)
 CONFIG_SHARED_SETTING(QString, documentationUrl, setDocumentationUrl, documentationUrl,
                       documentationUrlChanged)
 CONFIG_VALUE_SETTING(bool, subtitleAutoLoad, setSubtitleAutoLoad, subtitleAutoLoad,

@@ -5,6 +5,7 @@
 #define KYR_CAVLC_BITSTREAM_H
 
 #include <cstdint>
+#include <cstring>
 
 struct bs_s {
     uint8_t *p_start = nullptr;
@@ -34,10 +35,8 @@ inline void bs_store_word(bs_s *s, uint32_t word)
         s->overflow = true;
         return;
     }
-    s->p[0] = uint8_t(word >> 24);
-    s->p[1] = uint8_t(word >> 16);
-    s->p[2] = uint8_t(word >> 8);
-    s->p[3] = uint8_t(word);
+    const uint32_t big_endian = __builtin_bswap32(word);
+    std::memcpy(s->p, &big_endian, sizeof big_endian); // one store: the bytes alias nothing
     s->p += 4;
 }
 

@@ -5,7 +5,9 @@
 #include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/messages.h"
+#include "kyr/thread_pool.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -85,22 +87,40 @@ int code_plane(uint8_t *slots, uint16_t *lengths, int width, int height, Code &&
     return 0;
 }
 
-int code_frame_plane(enc_info_t *h, int p)
+// Macroblock rows [first_row, end_row) of plane p into their slots.
+int code_frame_rows(enc_info_t *h, int p, int32_t first_row, int32_t end_row)
 {
     const kyr::PictureGeometry &g = h->geometry;
     const kyr::PlaneGeometry &plane = g.planes[p];
-    const size_t unit = kyr::plane_unit_offset(g, p);
-    const int16_t *coefficients = h->huff_coefficients[p];
-    uint8_t *slots = h->plane_slots[p];
+    const size_t first = size_t(first_row) * (plane.padded_width / kyr::macroblock_size);
+    const size_t unit = kyr::plane_unit_offset(g, p) + first;
+    const int16_t *coefficients = h->huff_coefficients[p] + first * kyr::macroblock_coefficients;
+    uint8_t *slots = h->plane_slots[p] + first * kyr::macroblock_slot_size;
     uint16_t *lengths = h->lenbuf16 + unit;
     const uint8_t *cbp = h->cbp_buf + 8 * unit;
     const uint8_t *pred_ad = h->pred_ad_buf + 64 * unit;
+    const int height = kyr::macroblock_size * (end_row - first_row);
     if (h->predskip)
         return jchuff_cpu_cavlc_predskip_encode_run(coefficients, slots, lengths, cbp, pred_ad,
-                                                    plane.padded_width, plane.padded_height);
+                                                    plane.padded_width, height);
     return jchuff_cpu_cavlc_encode_run(coefficients, slots, lengths, cbp,
                                        h->pred_mod_buf + 64 * unit, pred_ad, plane.padded_width,
-                                       plane.padded_height);
+                                       height);
+}
+
+// Every plane on the pool: the first plane with a macroblock too long for its length, or -1.
+int code_frame_planes(enc_info_t *h)
+{
+    std::atomic<int> failed_plane{INT_MAX};
+    kyr::parallel_plane_rows(h->geometry, 0, h->geometry.plane_count,
+                             [&](int p, int32_t first_row, int32_t end_row) {
+                                 if (code_frame_rows(h, p, first_row, end_row) == 0)
+                                     return;
+                                 int seen = failed_plane.load();
+                                 while (p < seen && !failed_plane.compare_exchange_weak(seen, p))
+                                     ;
+                             });
+    return failed_plane.load() == INT_MAX ? -1 : failed_plane.load();
 }
 
 int64_t compute_offsets(enc_info_t *h)
@@ -129,12 +149,19 @@ void cavlc_merge_frame(const enc_info_t *h, uint8_t *dst)
 {
     StageTimer timer("enc:mergedata");
     const PictureGeometry &g = h->geometry;
-    for (int p = 0; p < g.plane_count; ++p) {
-        const size_t unit = plane_unit_offset(g, p);
-        jchuff_cpu_merge_cavlc_data(h->plane_slots[p], h->lenbuf16 + unit, h->offsetbuf + unit,
-                                    g.planes[p].units, dst);
+    uint8_t *plane_dst[4] = {};
+    for (int p = 0; p < g.plane_count && p < 4; ++p) {
+        plane_dst[p] = dst;
         dst += h->plane_data_len[p];
     }
+    parallel_plane_rows(g, 0, g.plane_count, [&](int p, int32_t first_row, int32_t end_row) {
+        const int32_t columns = g.planes[p].padded_width / macroblock_size;
+        const size_t first = size_t(first_row) * columns;
+        const size_t unit = plane_unit_offset(g, p) + first;
+        jchuff_cpu_merge_cavlc_data(h->plane_slots[p] + first * macroblock_slot_size,
+                                    h->lenbuf16 + unit, h->offsetbuf + unit,
+                                    (end_row - first_row) * columns, plane_dst[p]);
+    });
 }
 
 } // namespace kyr
@@ -210,6 +237,7 @@ int jpeg_cpu_cavlc_encode_init(enc_info_t *h)
         return -1;
     }
     kyr::cavlc_encode_tables();
+    kyr::ThreadPool::instance(); // started with the first handle, never by a frame
     const kyr::PictureGeometry &g = h->geometry;
     const size_t units = size_t(g.unit_count);
     for (int p = 0; p < g.plane_count; ++p)
@@ -253,11 +281,10 @@ int jpeg_cpu_cavlc_encode_frame(enc_info_t *h, uint8_t *dst, int dst_capacity, i
     }
     {
         kyr::StageTimer timer("enc:huff");
-        for (int p = 0; p < h->geometry.plane_count; ++p) {
-            if (code_frame_plane(h, p) != 0) {
-                KYR_DEBUG("[%s] macroblock code too long, plane:%d\n", __func__, p);
-                return -1;
-            }
+        const int failed_plane = code_frame_planes(h);
+        if (failed_plane >= 0) {
+            KYR_DEBUG("[%s] macroblock code too long, plane:%d\n", __func__, failed_plane);
+            return -1;
         }
     }
     const int64_t total = compute_offsets(h);

@@ -2,45 +2,53 @@
 // predictor 0, fresh bit writer, byte aligned) into its own slot, so a decoder can start at any
 // block from the position info. The slots are then merged plane by plane.
 #include "entropy_encode/jchuff.h"
+#include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
 #include "kyr/shared_tables.h"
 #include "kyr/tables.h"
+#include "kyr/thread_pool.h"
 
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
-// Bit writer of one block, bounded by the largest block a length byte can describe.
+// Bit writer of one block, bounded by the largest block a length byte can describe. The state
+// lives in locals while the block is coded (stores to out could alias it) and goes back to the
+// caller's variables in finish().
 struct BlockWriter {
-    uint32_t *bit_buffer;
-    int *bit_count;
+    uint32_t bit_buffer;
+    int bit_count;
     uint8_t *out;
-    int *byte_count;
+    int byte_count;
 
     bool put_byte(uint8_t byte)
     {
-        if (*byte_count >= kyr::max_block_bytes)
+        if (byte_count >= kyr::max_block_bytes)
             return false;
-        out[(*byte_count)++] = byte;
+        out[byte_count++] = byte;
         return true;
     }
 
     // Pending bits stay left-aligned in a 24-bit window; whole bytes leave from its top.
     bool emit(uint32_t code, int size)
     {
-        *bit_count += size;
-        *bit_buffer |= (code & ((1u << size) - 1u)) << (24 - *bit_count);
-        while (*bit_count >= 8) {
-            const uint8_t byte = static_cast<uint8_t>(*bit_buffer >> 16);
+        bit_count += size;
+        bit_buffer |= (code & ((1u << size) - 1u)) << (24 - bit_count);
+        while (bit_count >= 8) {
+            const uint8_t byte = static_cast<uint8_t>(bit_buffer >> 16);
             if (!put_byte(byte) || (byte == 0xFF && !put_byte(0x00)))
                 return false;
-            *bit_buffer <<= 8;
-            *bit_count -= 8;
+            bit_buffer <<= 8;
+            bit_count -= 8;
         }
         return true;
     }
@@ -48,20 +56,64 @@ struct BlockWriter {
     // Pads the last byte with 1-bits; the rest of the pending state is dropped.
     bool flush()
     {
-        if (*bit_count > 0 && !emit(0x7F, 7))
+        if (bit_count > 0 && !emit(0x7F, 7))
             return false;
-        *bit_buffer = 0;
-        *bit_count = 0;
+        bit_buffer = 0;
+        bit_count = 0;
         return true;
+    }
+
+    void finish(uint32_t *buffer_out, int *count_out, int *bytes_out) const
+    {
+        *buffer_out = bit_buffer;
+        *count_out = bit_count;
+        *bytes_out = byte_count;
     }
 };
 
 int bit_length(int32_t magnitude)
 {
-    int bits = 0;
-    for (; magnitude != 0; magnitude >>= 1)
-        ++bits;
-    return bits;
+    return magnitude == 0 ? 0 : 32 - __builtin_clz(static_cast<uint32_t>(magnitude));
+}
+
+// For each row of a block and each pattern of its non-zero columns, the zigzag positions set.
+struct ZigzagMasks {
+    uint64_t row[8][256];
+    ZigzagMasks()
+    {
+        int zigzag_of[64];
+        for (int k = 0; k < 64; ++k)
+            zigzag_of[kyr::jpeg_natural_order[k]] = k;
+        for (int r = 0; r < 8; ++r) {
+            for (int pattern = 0; pattern < 256; ++pattern) {
+                row[r][pattern] = 0;
+                for (int c = 0; c < 8; ++c)
+                    if (pattern & (1 << c))
+                        row[r][pattern] |= uint64_t(1) << zigzag_of[8 * r + c];
+            }
+        }
+    }
+};
+
+// Bit k set when the coefficient at zigzag position k is not zero.
+uint64_t zigzag_nonzero(const int16_t *block, int stride)
+{
+    static const ZigzagMasks masks;
+    uint64_t nonzero = 0;
+    for (int r = 0; r < 8; ++r) {
+        const int16_t *row = block + static_cast<ptrdiff_t>(r) * stride;
+#ifdef __SSE2__
+        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
+        const __m128i zero = _mm_cmpeq_epi16(values, _mm_setzero_si128());
+        const int pattern = ~_mm_movemask_epi8(_mm_packs_epi16(zero, zero)) & 0xFF;
+#else
+        int pattern = 0;
+        for (int c = 0; c < 8; ++c)
+            pattern |= (row[c] != 0) << c;
+#endif
+        nonzero |= masks.row[r][pattern];
+    }
+    return nonzero;
 }
 
 enum BlockResult { block_overflow = -1, block_stopped = 0, block_complete = 1 };
@@ -90,14 +142,19 @@ BlockResult encode_block(const c_derived_tbl &dc, const c_derived_tbl &ac, const
     if (r != block_complete)
         return r;
 
-    int run = 0;
-    for (int k = 1; k <= Se; ++k) {
+    // A block has 63 AC coefficients; a larger Se would code the last one again.
+    Se = Se > 63 ? 63 : Se;
+    // Bit k marks a non-zero coefficient k (zigzag order): runs of zeros cost no branches.
+    uint64_t nonzero = zigzag_nonzero(block, stride) & ~uint64_t(1);
+    if (Se < 63)
+        nonzero &= (uint64_t(2) << (Se < 0 ? 0 : Se)) - 1;
+    int last = 0;
+    for (; nonzero != 0; nonzero &= nonzero - 1) {
+        const int k = __builtin_ctzll(nonzero);
         const int natural = kyr::jpeg_natural_order[k];
         const int32_t a = block[(natural >> 3) * stride + (natural & 7)];
-        if (a == 0) {
-            ++run;
-            continue;
-        }
+        int run = k - last - 1;
+        last = k;
         for (; run >= 16; run -= 16) {
             if ((r = emit_coded(w, ac, 0xF0, 0, 0)) != block_complete)
                 return r;
@@ -107,11 +164,68 @@ BlockResult encode_block(const c_derived_tbl &dc, const c_derived_tbl &ac, const
         const int bits = bit_length(std::abs(a));
         if ((r = emit_coded(w, ac, 16 * run + bits, a, bits)) != block_complete)
             return r;
-        run = 0;
     }
-    if (run > 0 && (r = emit_coded(w, ac, 0x00, 0, 0)) != block_complete)
+    if (last < Se && (r = emit_coded(w, ac, 0x00, 0, 0)) != block_complete)
         return r;
     return w.flush() ? block_complete : block_overflow;
+}
+
+// Codes block rows [first_row, end_row) of a plane into their slots: the index of the first block
+// that needs more than a length byte can describe, or -1.
+int64_t code_block_rows(const int16_t *coefficients, uint8_t *slots, uint8_t *lengths, int Se,
+                        int width, int first_row, int end_row, int component)
+{
+    const int columns = width / 8;
+    for (int r = first_row; r < end_row; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const int64_t b = int64_t(r) * columns + c;
+            uint32_t bit_buffer = 0;
+            int bit_count = 0;
+            int byte_count = 0;
+            if (jchuff_cpu_encode_one_block(coefficients, width, 8 * c, 8 * r, Se, &bit_buffer,
+                                            &bit_count, slots + b * kyr::block_slot_size,
+                                            &byte_count, component)
+                < 0)
+                return b;
+            lengths[b] = static_cast<uint8_t>(byte_count);
+        }
+    }
+    return -1;
+}
+
+void report_long_block(int64_t block, int width)
+{
+    const int columns = width / 8;
+    KYR_DEBUG("[%s] block x:%d, y:%d needs more than %d bytes\n", "jchuff_cpu_encode_run",
+              int(8 * (block % columns)), int(8 * (block / columns)), kyr::max_block_bytes);
+}
+
+// Every plane's blocks, rows of blocks on the pool. A failing frame reports only its first long
+// block in stream order, whichever thread found it.
+int code_planes(const enc_info_t *h)
+{
+    kyr::StageTimer timer("enc:huff");
+    const kyr::PictureGeometry &g = h->geometry;
+    std::atomic<int64_t> first_failure{INT64_MAX};
+    kyr::parallel_plane_rows(g, 0, g.plane_count, [&](int i, int32_t first_row, int32_t end_row) {
+        const kyr::PlaneGeometry &p = g.planes[i];
+        const int component = (h->is_rgb || i == 0) ? 0 : 1;
+        const int64_t b =
+            code_block_rows(h->huff_coefficients[i], h->plane_slots[i], h->plane_lengths[i], h->Se,
+                            p.padded_width, first_row, end_row, component);
+        const int64_t failure = b < 0 ? INT64_MAX : int64_t(kyr::plane_unit_offset(g, i)) + b;
+        int64_t seen = first_failure.load();
+        while (failure < seen && !first_failure.compare_exchange_weak(seen, failure))
+            ;
+    });
+    const int64_t failure = first_failure.load();
+    if (failure == INT64_MAX)
+        return 0;
+    int i = 0;
+    while (int64_t(kyr::plane_unit_offset(g, i + 1)) <= failure)
+        ++i;
+    report_long_block(failure - int64_t(kyr::plane_unit_offset(g, i)), g.planes[i].padded_width);
+    return -1;
 }
 
 int encode_planes(enc_info_t *h, const char *func, int *data_len, uint8_t **posinfo,
@@ -121,15 +235,9 @@ int encode_planes(enc_info_t *h, const char *func, int *data_len, uint8_t **posi
         KYR_DEBUG("[%s] handle is null\n", func);
         return -1;
     }
+    if (code_planes(h) != 0)
+        return -1;
     const kyr::PictureGeometry &g = h->geometry;
-    for (int i = 0; i < g.plane_count; ++i) {
-        const kyr::PlaneGeometry &p = g.planes[i];
-        const int component = (h->is_rgb || i == 0) ? 0 : 1;
-        if (jchuff_cpu_encode_run(h->huff_coefficients[i], h->plane_slots[i], h->plane_lengths[i],
-                                  h->Se, p.padded_width, p.padded_height, component)
-            != 0)
-            return -1;
-    }
 
     int64_t total = 0;
     {
@@ -181,12 +289,19 @@ namespace kyr {
 void huff_merge_frame(const enc_info_t *h, uint8_t *dst)
 {
     kyr::StageTimer timer("enc:mergedata");
-    for (int i = 0; i < h->geometry.plane_count; ++i) {
-        const kyr::PlaneGeometry &p = h->geometry.planes[i];
-        jchuff_cpu_merge_data(h->plane_slots[i], dst, h->plane_lengths[i], h->plane_offsets[i],
-                              p.padded_width, p.padded_height);
+    const PictureGeometry &g = h->geometry;
+    uint8_t *plane_dst[4] = {};
+    for (int i = 0; i < g.plane_count && i < 4; ++i) {
+        plane_dst[i] = dst;
         dst += h->plane_data_len[i];
     }
+    parallel_plane_rows(g, 0, g.plane_count, [&](int i, int32_t first_row, int32_t end_row) {
+        const PlaneGeometry &p = g.planes[i];
+        const ptrdiff_t first = ptrdiff_t(first_row) * (p.padded_width / 8);
+        jchuff_cpu_merge_data(h->plane_slots[i] + first * block_slot_size, plane_dst[i],
+                              h->plane_lengths[i] + first, h->plane_offsets[i] + first,
+                              p.padded_width, 8 * (end_row - first_row));
+    });
 }
 
 } // namespace kyr
@@ -198,34 +313,26 @@ int jchuff_cpu_encode_one_block(const int16_t *coefficients, int width, int x, i
                                 int component)
 {
     const kyr::EncoderHuffmanTables &tables = kyr::encoder_huffman_tables();
-    BlockWriter w{bit_buffer, bit_count, out, byte_count};
+    BlockWriter w{*bit_buffer, *bit_count, out, *byte_count};
     const int16_t *block = coefficients + static_cast<ptrdiff_t>(y) * width + x;
     const int table = component == 0 ? 0 : 1;
-    return encode_block(tables.dc[table], tables.ac[table], block, width, Se, w);
+    const int result = encode_block(tables.dc[table], tables.ac[table], block, width, Se, w);
+    w.finish(bit_buffer, bit_count, byte_count);
+    return result;
 }
 
 int jchuff_cpu_encode_run(const int16_t *coefficients, uint8_t *slots, uint8_t *lengths, int Se,
                           int width, int height, int component)
 {
     kyr::StageTimer timer("enc:huff");
-    int b = 0;
-    for (int y = 0; y + 8 <= height; y += 8) {
-        for (int x = 0; x + 8 <= width; x += 8, ++b) {
-            uint32_t bit_buffer = 0;
-            int bit_count = 0;
-            int byte_count = 0;
-            uint8_t *slot = slots + static_cast<ptrdiff_t>(b) * kyr::block_slot_size;
-            if (jchuff_cpu_encode_one_block(coefficients, width, x, y, Se, &bit_buffer, &bit_count,
-                                            slot, &byte_count, component)
-                < 0) {
-                KYR_DEBUG("[%s] block x:%d, y:%d needs more than %d bytes\n",
-                          "jchuff_cpu_encode_run", x, y, kyr::max_block_bytes);
-                return -1;
-            }
-            lengths[b] = static_cast<uint8_t>(byte_count);
-        }
-    }
-    return 0;
+    if (width < 8)
+        return 0;
+    const int64_t b =
+        code_block_rows(coefficients, slots, lengths, Se, width, 0, height / 8, component);
+    if (b < 0)
+        return 0;
+    report_long_block(b, width);
+    return -1;
 }
 
 void jchuff_cpu_merge_data(const uint8_t *slots, uint8_t *dst, const uint8_t *lengths,

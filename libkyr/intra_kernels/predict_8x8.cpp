@@ -3,6 +3,7 @@
 #include "intra_kernels/intra_tables.h"
 
 #include "kyr/kyr.h"
+#include "simd/simd.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,11 @@ void kyr_predict_8x8_dc_average(uint8_t *dst, int stride, int value)
 }
 
 int kyr_pixel_sad_8x8(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b)
+{
+    return kyr::simd_kernels().sad_8x8(a, stride_a, b, stride_b);
+}
+
+int kyr_pixel_sad_8x8_reference(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b)
 {
     int sad = 0;
     for (int y = 0; y < 8; ++y)

@@ -2,10 +2,16 @@
 #include "intra_kernels/intra_tables.h"
 
 #include "kyr/kyr.h"
+#include "simd/simd.h"
 
 extern "C" {
 
 int quant_8x8(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64])
+{
+    return kyr::simd_kernels().quant_8x8(dct, mf, bias);
+}
+
+int kyr_quant_8x8_reference(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64])
 {
     int nonzero = 0;
     for (int i = 0; i < 64; ++i) {

@@ -2,6 +2,7 @@
 #include "intra_kernels/intra_tables.h"
 
 #include "kyr/kyr.h"
+#include "simd/simd.h"
 
 extern "C" {
 
@@ -12,6 +13,11 @@ void zigzag_scan_8x8(int16_t out[64], const int16_t in[64])
 }
 
 void zigzag_interleave_8x8_cavlc(int16_t out[64], const int16_t in[64], uint8_t *nnz)
+{
+    kyr::simd_kernels().zigzag_interleave_8x8_cavlc(out, in, nnz);
+}
+
+void kyr_zigzag_interleave_8x8_cavlc_reference(int16_t out[64], const int16_t in[64], uint8_t *nnz)
 {
     for (int set = 0; set < 4; ++set) {
         int nonzero = 0;

@@ -3,6 +3,7 @@
 #include "intra_kernels/intra_tables.h"
 
 #include "kyr/kyr.h"
+#include "simd/simd.h"
 
 namespace {
 
@@ -82,6 +83,12 @@ extern "C" {
 void sub8x8_dct8(int16_t dct[64], const uint8_t *src, int src_stride, const uint8_t *pred,
                  int pred_stride)
 {
+    kyr::simd_kernels().sub8x8_dct8(dct, src, src_stride, pred, pred_stride);
+}
+
+void kyr_sub8x8_dct8_reference(int16_t dct[64], const uint8_t *src, int src_stride,
+                               const uint8_t *pred, int pred_stride)
+{
     int16_t d[64];
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
@@ -100,6 +107,11 @@ void sub8x8_dct8_average(int16_t dct[64], const uint8_t *src, int stride, int va
 }
 
 void add8x8_idct8(uint8_t *dst, int stride, const int16_t dct[64])
+{
+    kyr::simd_kernels().add8x8_idct8(dst, stride, dct);
+}
+
+void kyr_add8x8_idct8_reference(uint8_t *dst, int stride, const int16_t dct[64])
 {
     int residual[64];
     inverse_8x8(dct, residual);

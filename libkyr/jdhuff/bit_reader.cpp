@@ -1,13 +1,12 @@
 // The bit reader of one Huffman-coded block: MSB first, 0xFF 0x00 unstuffing, a marker or the
 // end of the block's bytes ends its data, and every bit after that reads as 0.
+#include "jdhuff/bit_reader.h"
 #include "kyr/kyr.h"
 
 namespace {
 
-constexpr int kLookaheadBits = 8;
+using kyr::kRefillBits;
 constexpr int kMaxCodeLength = 16;
-// Bits the buffer holds after a refill: enough for the longest code plus its value bits.
-constexpr int kRefillBits = 57;
 
 bool take_byte(bitread_working_state *state, uint32_t *byte)
 {
@@ -70,32 +69,3 @@ int jdhuff_cpu_huff_decode(bitread_working_state *state, int min_bits, const d_d
 }
 
 } // extern "C"
-
-namespace kyr {
-
-// Symbol decoding with the 8-bit lookahead of the derived table.
-int decode_symbol(bitread_working_state *state, const d_derived_tbl *table)
-{
-    if (state->bits_left < kLookaheadBits)
-        jdhuff_cpu_jpeg_fill_bit_buffer(state, kLookaheadBits);
-    const uint32_t look = uint32_t(state->get_buffer >> (state->bits_left - kLookaheadBits)) & 0xFF;
-    const int length = table->peek_len[look];
-    if (length > 0) {
-        state->bits_left -= length;
-        return table->peek_symbol[look];
-    }
-    return jdhuff_cpu_huff_decode(state, kLookaheadBits + 1, table);
-}
-
-// The next s bits (s = 0..16) as an unsigned number.
-int32_t read_bits(bitread_working_state *state, int s)
-{
-    if (s == 0)
-        return 0;
-    if (state->bits_left < s)
-        jdhuff_cpu_jpeg_fill_bit_buffer(state, s);
-    state->bits_left -= s;
-    return int32_t((state->get_buffer >> state->bits_left) & ((1u << s) - 1));
-}
-
-} // namespace kyr

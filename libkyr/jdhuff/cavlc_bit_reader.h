@@ -4,6 +4,7 @@
 #define KYR_CAVLC_BIT_READER_H
 
 #include <cstdint>
+#include <cstring>
 
 struct GetBitContext {
     const uint8_t *buffer = nullptr;
@@ -29,8 +30,8 @@ inline uint32_t show_bits(const GetBitContext *gb, int n)
     const int64_t byte = gb->index >> 3;
     uint64_t window = 0;
     if (byte + 8 <= size) {
-        for (int i = 0; i < 8; ++i)
-            window = (window << 8) | gb->buffer[byte + i];
+        std::memcpy(&window, gb->buffer + byte, sizeof window); // one load, most significant first
+        window = __builtin_bswap64(window);
     } else {
         for (int i = 0; i < 8; ++i)
             window = (window << 8) | (byte + i < size ? gb->buffer[byte + i] : 0u);

@@ -5,6 +5,7 @@
 #include "kyr/byte_io.h"
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
+#include "kyr/thread_pool.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,24 +53,35 @@ void plane_offsets(const dec_info *decinfo, const uint8_t *posinfo, int64_t tota
     }
 }
 
-void decode_plane(dec_info *decinfo, int p, const uint8_t *plane_data, const uint8_t *posinfo)
+// Macroblock rows [first_row, end_row) of plane p, their coefficients cleared first.
+void decode_rows(dec_info *decinfo, int p, const uint8_t *plane_data, const uint8_t *posinfo,
+                 int32_t first_row, int32_t end_row)
 {
     const kyr::PictureGeometry &g = decinfo->geometry;
     const kyr::PlaneGeometry &plane = g.planes[p];
-    const size_t unit = kyr::plane_unit_offset(g, p);
-    int16_t *coefficients = decinfo->outputbuf + kyr::plane_sample_offset(g, p);
+    const size_t unit = kyr::plane_unit_offset(g, p)
+                        + size_t(first_row) * (plane.padded_width / kyr::macroblock_size);
+    const size_t samples = size_t(kyr::macroblock_size) * plane.padded_width;
+    const int32_t height = kyr::macroblock_size * (end_row - first_row);
+    int16_t *coefficients =
+        decinfo->outputbuf + kyr::plane_sample_offset(g, p) + first_row * samples;
+    std::memset(coefficients, 0, (end_row - first_row) * samples * sizeof(int16_t));
     const uint8_t *entries = posinfo + 2 * unit;
     const int32_t *offsets = decinfo->lenbuf + unit;
     uint8_t *cbp = decinfo->cbp_buf + kyr::cbp_bytes * unit;
     uint8_t *pred_ad = decinfo->pred_ad_buf + kyr::side_bytes * unit;
     if (decinfo->target.predskip)
         jdhuff_cpu_cavlc_predskip_decode_run(plane_data, coefficients, entries, offsets,
-                                             plane.padded_width, plane.padded_height, cbp, pred_ad);
+                                             plane.padded_width, height, cbp, pred_ad);
     else
         jdhuff_cpu_cavlc_decode_run(plane_data, coefficients, entries, offsets, plane.padded_width,
-                                    plane.padded_height, cbp,
-                                    decinfo->pred_mod_buf + kyr::side_bytes * unit, pred_ad,
-                                    &decinfo->pred_ad_derived_tbl);
+                                    height, cbp, decinfo->pred_mod_buf + kyr::side_bytes * unit,
+                                    pred_ad, &decinfo->pred_ad_derived_tbl);
+}
+
+void clear_coefficients(dec_info *decinfo)
+{
+    std::memset(decinfo->outputbuf, 0, decinfo->outputbuf_size * sizeof(int16_t));
 }
 
 } // namespace
@@ -87,6 +99,7 @@ int jpeg_cpu_cavlc_decode_init(dec_info *decinfo)
         KYR_ASSERT_FAILED(source);
         return -1;
     }
+    kyr::ThreadPool::instance(); // started with the first handle, never by a frame
     if (!decinfo->pred_ad_derived_tbl.pub)
         kyr_make_d_predad_huff_tbl(&decinfo->pred_ad_derived_tbl, &decinfo->pred_ad_huff_tbl);
 
@@ -121,9 +134,9 @@ int jpeg_cpu_cavlc_decode_frame(dec_info *decinfo, const uint8_t *data, int32_t 
         KYR_ASSERT_FAILED(source);
         return -1;
     }
-    std::memset(decinfo->outputbuf, 0, decinfo->outputbuf_size * sizeof(int16_t));
     if (posinfo_len != decinfo->target.posinfo_len
         || posinfo_len != decinfo->geometry.posinfo_len) {
+        clear_coefficients(decinfo);
         KYR_ASSERT_FAILED(source);
         return -1;
     }
@@ -134,16 +147,19 @@ int jpeg_cpu_cavlc_decode_frame(dec_info *decinfo, const uint8_t *data, int32_t 
         plane_offsets(decinfo, posinfo, totals);
     }
     if (totals[0] + totals[1] + totals[2] != data_len) {
+        clear_coefficients(decinfo);
         KYR_ASSERT_FAILED(source);
         return -1;
     }
 
     kyr::StageTimer timer("dec:huff");
-    const uint8_t *plane_data = data;
-    for (int p = 0; p < decinfo->geometry.plane_count && p < 3; ++p) {
-        decode_plane(decinfo, p, plane_data, posinfo);
-        plane_data += totals[p];
-    }
+    const uint8_t *plane_data[3] = {data, data + totals[0], data + totals[0] + totals[1]};
+    const kyr::PictureGeometry &g = decinfo->geometry;
+    kyr::parallel_plane_rows(g, 0, g.plane_count < 3 ? g.plane_count : 3,
+                             [&](int p, int32_t first_row, int32_t end_row) {
+                                 decode_rows(decinfo, p, plane_data[p], posinfo, first_row,
+                                             end_row);
+                             });
     return 0;
 }
 

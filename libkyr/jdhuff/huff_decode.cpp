@@ -5,6 +5,7 @@
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
 #include "kyr/tables.h"
+#include "kyr/thread_pool.h"
 
 #include <cstring>
 #include <new>
@@ -33,7 +34,7 @@ int decode_block(int16_t *coef, int stride, int x, int y, int Se, const uint8_t 
                  const uint8_t *end, const BlockTables &tables)
 {
     bitread_working_state state = {cursor, end, 0, 0, 0};
-    jdhuff_cpu_jpeg_fill_bit_buffer(&state, 0);
+    refill(&state);
     int16_t *block = coef + ptrdiff_t(y) * stride + x;
     auto store = [&](int natural, int32_t value) {
         block[(natural >> 3) * stride + (natural & 7)] = int16_t(value); // |value| < 2^15
@@ -104,6 +105,7 @@ int init(dec_info *handle, const char *func)
         return -1;
     }
     decoder_huffman_tables(); // the first handle builds the shared tables, once
+    ThreadPool::instance();   // and the first handle starts the pool
     const PictureGeometry &g = handle->geometry;
     handle->outputbuf_size = size_t(g.padded_samples);
     handle->outputbuf = allocate_cleared<int16_t>(handle->outputbuf_size);
@@ -145,7 +147,8 @@ int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int
 
 namespace {
 
-// Decodes blocks of every plane, plane p with table table_of[p].
+// Decodes blocks of every plane, plane p with table table_of[p]. Rows of blocks run on the
+// pool; each range clears its own coefficients first.
 int decode_frame(dec_info *handle, const uint8_t *data, int32_t data_len, const uint8_t *posinfo,
                  int32_t posinfo_len, const int *table_of)
 {
@@ -153,23 +156,30 @@ int decode_frame(dec_info *handle, const uint8_t *data, int32_t data_len, const 
         KYR_ASSERT_FAILED(kSource);
         return -1;
     }
-    std::memset(handle->outputbuf, 0, handle->outputbuf_size * sizeof(int16_t));
-    if (locate_units(handle, data_len, posinfo, posinfo_len) != 0)
+    if (locate_units(handle, data_len, posinfo, posinfo_len) != 0) {
+        if (handle->outputbuf)
+            std::memset(handle->outputbuf, 0, handle->outputbuf_size * sizeof(int16_t));
         return -1;
-    const PictureGeometry &g = handle->geometry;
-    const uint8_t *plane_data = data;
-    for (int p = 0; p < g.plane_count; ++p) {
-        const PlaneGeometry &plane = g.planes[p];
-        const size_t first = plane_unit_offset(g, p);
-        const PlaneUnits units = {plane_data,         handle->outputbuf + plane_sample_offset(g, p),
-                                  posinfo + first,    handle->lenbuf + first,
-                                  plane.padded_width, plane.padded_height};
-        jdhuff_cpu_decode_run(units.data, units.coef, units.position, units.offsets, handle->Se,
-                              units.width, units.height, table_of[p]);
-        if (plane.units > 0)
-            plane_data +=
-                handle->lenbuf[first + plane.units - 1] + posinfo[first + plane.units - 1];
     }
+    const PictureGeometry &g = handle->geometry;
+    const uint8_t *plane_data[4] = {};
+    const uint8_t *next = data;
+    for (int p = 0; p < g.plane_count && p < 4; ++p) {
+        plane_data[p] = next;
+        const size_t last = plane_unit_offset(g, p) + size_t(g.planes[p].units) - 1;
+        if (g.planes[p].units > 0)
+            next += handle->lenbuf[last] + posinfo[last];
+    }
+    parallel_plane_rows(g, 0, g.plane_count, [&](int p, int32_t first_row, int32_t end_row) {
+        const PlaneGeometry &plane = g.planes[p];
+        const size_t first = plane_unit_offset(g, p) + size_t(first_row) * (plane.padded_width / 8);
+        const size_t samples = size_t(8) * plane.padded_width;
+        int16_t *coef = handle->outputbuf + plane_sample_offset(g, p) + first_row * samples;
+        std::memset(coef, 0, (end_row - first_row) * samples * sizeof(int16_t));
+        jdhuff_cpu_decode_run(plane_data[p], coef, posinfo + first, handle->lenbuf + first,
+                              handle->Se, plane.padded_width, 8 * (end_row - first_row),
+                              table_of[p]);
+    });
     return 0;
 }
 

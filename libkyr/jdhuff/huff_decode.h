@@ -3,6 +3,7 @@
 #ifndef KYR_JDHUFF_HUFF_DECODE_H
 #define KYR_JDHUFF_HUFF_DECODE_H
 
+#include "jdhuff/bit_reader.h" // decode_symbol, read_bits
 #include "kyr/kyr.h"
 
 #include <cstdint>
@@ -14,10 +15,6 @@ struct BlockTables {
     const d_derived_tbl *dc;
     const d_derived_tbl *ac;
 };
-
-// Bit reader helpers (bit_reader.cpp): a symbol with the 8-bit lookahead, and s = 0..16 raw bits.
-int decode_symbol(bitread_working_state *state, const d_derived_tbl *table);
-int32_t read_bits(bitread_working_state *state, int s);
 
 // Tables of table index 0 (luminance, every RGB channel) or 1 (chrominance).
 BlockTables standard_block_tables(int table);

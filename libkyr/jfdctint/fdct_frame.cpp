@@ -5,6 +5,7 @@
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
+#include "kyr/thread_pool.h"
 
 #include <cstddef>
 #include <cstring>
@@ -41,26 +42,32 @@ int check_source(const enc_info_t *h, const uint8_t *src, int src_len, const cha
     return 0;
 }
 
-void transform_planes(enc_info_t *h)
+// Rows of blocks on the pool. Each range places its source rows (when place has any), fills its
+// padding by edge replication and transforms itself, so that its samples stay in one core's cache.
+// The bottom padding lies in a plane's last range, together with the row it repeats.
+template <typename Place>
+void transform_planes(enc_info_t *h, Place &&place)
 {
     kyr::StageTimer timer("enc:fdct");
     const auto run = h->dctmode == 0 ? jfdctint_cpu_encode_run : jfdctfast_cpu_encode_run;
-    for (int i = 0; i < h->geometry.plane_count; ++i) {
-        const kyr::PlaneGeometry &p = h->geometry.planes[i];
+    const kyr::PictureGeometry &g = h->geometry;
+    kyr::parallel_plane_rows(g, 0, g.plane_count, [&](int i, int32_t first_row, int32_t end_row) {
+        const kyr::PlaneGeometry &p = g.planes[i];
         const int component = (h->is_rgb || i == 0) ? 0 : 1;
-        run(h->plane_samples[i], h->plane_coefficients[i], h->qual, p.padded_width, p.padded_height,
-            component);
-    }
+        const int first = 8 * first_row, end = 8 * end_row;
+        const int visible = (end < p.height ? end : p.height) - first;
+        const ptrdiff_t at = ptrdiff_t(first) * p.padded_width;
+        if (visible > 0) {
+            place(i, first, first + visible);
+            jfdctint_cpu_expand_edge(h->plane_samples[i] + at, p.width, visible, p.padded_width,
+                                     end - first);
+        }
+        run(h->plane_samples[i] + at, h->plane_coefficients[i] + at, h->qual, p.padded_width,
+            end - first, component);
+    });
 }
 
-void expand_planes(enc_info_t *h)
-{
-    for (int i = 0; i < h->geometry.plane_count; ++i) {
-        const kyr::PlaneGeometry &p = h->geometry.planes[i];
-        jfdctint_cpu_expand_edge(h->plane_samples[i], p.width, p.height, p.padded_width,
-                                 p.padded_height);
-    }
-}
+void nothing_to_place(int, int, int) {}
 
 } // namespace
 
@@ -97,18 +104,19 @@ int jpeg_cpu_fdct_int_frame(enc_info_t *h, const uint8_t *src, int src_len, int 
     (void)reserved;
     if (check_source(h, src, src_len, "jpeg_cpu_fdct_int_frame") != 0)
         return -1;
-    if (src != nullptr) {
-        kyr::StageTimer timer("enc:src2gpu");
-        const kyr::PlaneGeometry &y = h->geometry.planes[0];
-        const kyr::PlaneGeometry &c = h->geometry.planes[1];
-        const ptrdiff_t luma = static_cast<ptrdiff_t>(y.width) * y.height;
-        const ptrdiff_t chroma = static_cast<ptrdiff_t>(c.width) * c.height;
-        copy_rows(src, y.width, y.height, h->plane_samples[0], y.padded_width);
-        copy_rows(src + luma, c.width, c.height, h->plane_samples[1], c.padded_width);
-        copy_rows(src + luma + chroma, c.width, c.height, h->plane_samples[2], c.padded_width);
+    if (src == nullptr) {
+        transform_planes(h, nothing_to_place);
+        return 0;
     }
-    expand_planes(h);
-    transform_planes(h);
+    const kyr::PlaneGeometry *planes = h->geometry.planes;
+    const ptrdiff_t luma = static_cast<ptrdiff_t>(planes[0].width) * planes[0].height;
+    const ptrdiff_t chroma = static_cast<ptrdiff_t>(planes[1].width) * planes[1].height;
+    const uint8_t *sources[3] = {src, src + luma, src + luma + chroma};
+    transform_planes(h, [&](int i, int first, int end) {
+        const kyr::PlaneGeometry &p = planes[i];
+        copy_rows(sources[i] + ptrdiff_t(first) * p.width, p.width, end - first,
+                  h->plane_samples[i] + ptrdiff_t(first) * p.padded_width, p.padded_width);
+    });
     return 0;
 }
 
@@ -123,8 +131,7 @@ int jpeg_cpu_fdct_int_frame_rgb(enc_info_t *h, const uint8_t *src, int src_len, 
         jfdctint_cpu_split_rgb(src, h->width, h->height, h->geometry.plane_count, h->plane_samples,
                                p.padded_width);
     }
-    expand_planes(h);
-    transform_planes(h);
+    transform_planes(h, nothing_to_place);
     return 0;
 }
 

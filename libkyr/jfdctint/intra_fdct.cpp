@@ -10,7 +10,9 @@
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
+#include "kyr/thread_pool.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -231,43 +233,71 @@ int check_source(const enc_info_t *h, const uint8_t *src, int src_len)
     return 0;
 }
 
-void copy_source(enc_info_t *h, const uint8_t *src)
+// Samples of plane p, rows [first, end) of the picture, from the planar source.
+void copy_source_rows(enc_info_t *h, const uint8_t *src, int p, int first, int end)
 {
-    kyr::StageTimer timer("enc:CopyImg");
-    for (int p = 0; p < h->geometry.plane_count; ++p) {
-        const kyr::PlaneGeometry &g = h->geometry.planes[p];
-        for (int y = 0; y < g.height; ++y)
-            std::memcpy(h->plane_samples[p] + static_cast<ptrdiff_t>(y) * g.padded_width,
-                        src + static_cast<ptrdiff_t>(y) * g.width, size_t(g.width));
-        src += static_cast<ptrdiff_t>(g.width) * g.height;
-    }
+    for (int i = 0; i < p; ++i)
+        src += static_cast<ptrdiff_t>(h->geometry.planes[i].width) * h->geometry.planes[i].height;
+    const kyr::PlaneGeometry &g = h->geometry.planes[p];
+    for (int y = first; y < end; ++y)
+        std::memcpy(h->plane_samples[p] + static_cast<ptrdiff_t>(y) * g.padded_width,
+                    src + static_cast<ptrdiff_t>(y) * g.width, size_t(g.width));
 }
 
-void expand_planes(enc_info_t *h)
+// Places and pads macroblock rows [first_row, end_row) of plane p. The bottom padding lies in the
+// plane's last macroblock row, together with the row it repeats.
+void prepare_rows(enc_info_t *h, const uint8_t *src, int p, int32_t first_row, int32_t end_row)
 {
-    kyr::StageTimer timer("enc:ExpandImg");
-    for (int p = 0; p < h->geometry.plane_count; ++p) {
-        const kyr::PlaneGeometry &g = h->geometry.planes[p];
-        jfdctint_cpu_expand_edge(h->plane_samples[p], g.width, g.height, g.padded_width,
-                                 g.padded_height);
-    }
+    const kyr::PlaneGeometry &g = h->geometry.planes[p];
+    const int first = macroblock_size * first_row, end = macroblock_size * end_row;
+    const int visible = (end < g.height ? end : g.height) - first;
+    if (visible <= 0)
+        return;
+    if (src != nullptr)
+        copy_source_rows(h, src, p, first, first + visible);
+    jfdctint_cpu_expand_edge(h->plane_samples[p] + static_cast<ptrdiff_t>(first) * g.padded_width,
+                             g.width, visible, g.padded_width, end - first);
 }
 
-void code_plane(enc_info_t *h, int p, bool predskip, int32_t *counter)
+// Macroblock rows [first_row, end_row) of plane p; counter counts their coded blocks.
+void code_rows(enc_info_t *h, int p, bool predskip, int32_t first_row, int32_t end_row,
+               int32_t *counter)
 {
     const kyr::PictureGeometry &g = h->geometry;
     const kyr::PlaneGeometry &plane = g.planes[p];
-    const size_t unit = kyr::plane_unit_offset(g, p);
+    const size_t unit =
+        kyr::plane_unit_offset(g, p) + size_t(first_row) * (plane.padded_width / macroblock_size);
+    const ptrdiff_t sample = ptrdiff_t(first_row) * macroblock_size * plane.padded_width;
+    const int height = macroblock_size * (end_row - first_row);
     uint8_t *cbp = h->cbp_buf + 8 * unit;
     uint8_t *pred_ad = h->pred_ad_buf + 64 * unit;
     if (predskip)
-        jfdctint_cpu_predskip_encode_run(h->plane_samples[p], h->plane_coefficients[p], cbp,
-                                         pred_ad, plane.padded_width, plane.padded_height,
-                                         h->quality, counter);
+        jfdctint_cpu_predskip_encode_run(h->plane_samples[p] + sample,
+                                         h->plane_coefficients[p] + sample, cbp, pred_ad,
+                                         plane.padded_width, height, h->quality, counter);
     else
-        jfdctint_cpu_intra_encode_run(h->plane_samples[p], h->plane_coefficients[p],
+        jfdctint_cpu_intra_encode_run(h->plane_samples[p] + sample,
+                                      h->plane_coefficients[p] + sample,
                                       h->pred_mod_buf + 64 * unit, cbp, pred_ad, plane.padded_width,
-                                      plane.padded_height, h->quality, counter);
+                                      height, h->quality, counter);
+}
+
+// Planes [first, end) on the pool: the coded blocks of plane 0 among them. With prepare, each
+// range first places (src may be null: the planes hold the picture already) and pads its rows.
+int32_t code_planes(enc_info_t *h, int first, int end, bool predskip, bool prepare,
+                    const uint8_t *src)
+{
+    std::atomic<int32_t> luma_blocks{0};
+    kyr::parallel_plane_rows(h->geometry, first, end,
+                             [&](int p, int32_t first_row, int32_t end_row) {
+                                 if (prepare)
+                                     prepare_rows(h, src, p, first_row, end_row);
+                                 int32_t counter = 0;
+                                 code_rows(h, p, predskip, first_row, end_row, &counter);
+                                 if (p == 0)
+                                     luma_blocks += counter;
+                             });
+    return luma_blocks.load();
 }
 
 } // namespace
@@ -383,22 +413,14 @@ int jpeg_cpu_intra_fdct_int_frame(enc_info_t *h, const uint8_t *src, int src_len
 {
     if (check_source(h, src, src_len) != 0)
         return -1;
-    if (src != nullptr)
-        copy_source(h, src);
-    expand_planes(h);
-
     kyr::StageTimer timer("enc:fdct");
-    int32_t counter = 0;
-    code_plane(h, 0, false, &counter);
-    h->predskip = counter > predskip_threshold ? 1 : 0;
+    // The chroma planes are coded with prediction at once with the luma plane: their result is
+    // only replaced when the luma plane's count chooses prediction skip for the whole frame.
+    const int planes = h->geometry.plane_count;
+    h->predskip = code_planes(h, 0, planes, false, true, src) > predskip_threshold ? 1 : 0;
     if (h->predskip) {
         std::memset(h->outputbuf, 0, h->outputbuf_size * sizeof(int16_t));
-        counter = 0;
-        for (int p = 0; p < h->geometry.plane_count; ++p)
-            code_plane(h, p, true, &counter);
-    } else {
-        for (int p = 1; p < h->geometry.plane_count; ++p)
-            code_plane(h, p, false, &counter);
+        code_planes(h, 0, planes, true, false, nullptr);
     }
     return 0;
 }

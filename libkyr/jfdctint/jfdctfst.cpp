@@ -3,6 +3,7 @@
 // fast-transform divisors compensate for it.
 #include "jfdctint/fdct.h"
 #include "kyr/kyr.h"
+#include "simd/simd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,25 +61,34 @@ void aan_pass(const int32_t in[8], int16_t *d, int step, int32_t level_shift)
 
 } // namespace
 
+namespace kyr {
+
+void fdct_ifast_block_reference(const uint8_t *samples, int16_t *coefficients, int stride)
+{
+    int32_t in[8];
+    for (int v = 0; v < 8; ++v) {
+        const uint8_t *s = samples + v * stride;
+        for (int i = 0; i < 8; ++i)
+            in[i] = s[i];
+        aan_pass(in, coefficients + v * stride, 1, 8 * center_sample);
+    }
+    for (int u = 0; u < 8; ++u) {
+        int16_t *c = coefficients + u;
+        for (int i = 0; i < 8; ++i)
+            in[i] = c[i * stride];
+        aan_pass(in, c, stride, 0);
+    }
+}
+
+} // namespace kyr
+
 extern "C" {
 
 void jfdctfast_cpu_encode_one_block(const uint8_t *samples, int16_t *coefficients, int x, int y,
                                     int stride)
 {
     const ptrdiff_t first = static_cast<ptrdiff_t>(y) * stride + x;
-    int32_t in[8];
-    for (int v = 0; v < 8; ++v) {
-        const uint8_t *s = samples + first + v * stride;
-        for (int i = 0; i < 8; ++i)
-            in[i] = s[i];
-        aan_pass(in, coefficients + first + v * stride, 1, 8 * center_sample);
-    }
-    for (int u = 0; u < 8; ++u) {
-        int16_t *c = coefficients + first + u;
-        for (int i = 0; i < 8; ++i)
-            in[i] = c[i * stride];
-        aan_pass(in, c, stride, 0);
-    }
+    kyr::simd_kernels().fdct_ifast(samples + first, coefficients + first, stride);
 }
 
 void jfdctfast_cpu_qual_one_block(int16_t *coefficients, const divisor_table *qual, int x, int y,

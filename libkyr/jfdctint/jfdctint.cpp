@@ -2,6 +2,7 @@
 // Moschytz), 13 fractional bits in the constants and two extra bits of precision between passes.
 #include "jfdctint/fdct.h"
 #include "kyr/kyr.h"
+#include "simd/simd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -91,12 +92,25 @@ void column_pass(int16_t *c, int stride)
 
 namespace kyr {
 
+void fdct_islow_block_reference(const uint8_t *samples, int16_t *coefficients, int stride)
+{
+    for (int v = 0; v < 8; ++v)
+        row_pass(samples + v * stride, coefficients + v * stride);
+    for (int u = 0; u < 8; ++u)
+        column_pass(coefficients + u, stride);
+}
+
 void quantise_block(int16_t *coefficients, const divisor_table *qual, int x, int y, int stride,
                     int component)
 {
-    const int32_t *divisors = qual->table[component];
+    simd_kernels().quantise(coefficients + static_cast<ptrdiff_t>(y) * stride + x, stride,
+                            qual->table[component]);
+}
+
+void quantise_block_reference(int16_t *coefficients, int stride, const int32_t *divisors)
+{
     for (int v = 0; v < 8; ++v) {
-        int16_t *row = coefficients + static_cast<ptrdiff_t>(y + v) * stride + x;
+        int16_t *row = coefficients + static_cast<ptrdiff_t>(v) * stride;
         for (int u = 0; u < 8; ++u) {
             const int32_t c = row[u];
             const int32_t d = divisors[8 * v + u];
@@ -114,10 +128,7 @@ void jfdctint_cpu_encode_one_block(const uint8_t *samples, int16_t *coefficients
                                    int stride)
 {
     const ptrdiff_t first = static_cast<ptrdiff_t>(y) * stride + x;
-    for (int v = 0; v < 8; ++v)
-        row_pass(samples + first + v * stride, coefficients + first + v * stride);
-    for (int u = 0; u < 8; ++u)
-        column_pass(coefficients + first + u, stride);
+    kyr::simd_kernels().fdct_islow(samples + first, coefficients + first, stride);
 }
 
 void jfdctint_cpu_qual_one_block(int16_t *coefficients, const divisor_table *qual, int x, int y,

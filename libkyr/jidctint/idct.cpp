@@ -5,6 +5,7 @@
 #include "jidctint/idct.h"
 
 #include "kyr/shared_tables.h"
+#include "simd/simd.h"
 
 #include <atomic>
 #include <cstring>
@@ -125,6 +126,12 @@ const uint8_t *range_limit_table()
 void idct_islow_block(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
                       const uint8_t *range_limit)
 {
+    simd_kernels().idct_islow(coef, out, stride, multipliers, range_limit);
+}
+
+void idct_islow_block_reference(const int16_t *coef, uint8_t *out, int stride,
+                                const int32_t *multipliers, const uint8_t *range_limit)
+{
     const uint8_t *limit_table = range_limit + 128;
     int64_t ws[8][8]; // [row][column]
     for (int c = 0; c < 8; ++c) {
@@ -156,6 +163,12 @@ void idct_islow_block(const int16_t *coef, uint8_t *out, int stride, const int32
 
 void idct_ifast_block(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
                       const uint8_t *range_limit)
+{
+    simd_kernels().idct_ifast(coef, out, stride, multipliers, range_limit);
+}
+
+void idct_ifast_block_reference(const int16_t *coef, uint8_t *out, int stride,
+                                const int32_t *multipliers, const uint8_t *range_limit)
 {
     const uint8_t *limit_table = range_limit + 128;
     int64_t ws[8][8];

@@ -22,6 +22,12 @@ void idct_islow_block(const int16_t *coef, uint8_t *out, int stride, const int32
 void idct_ifast_block(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
                       const uint8_t *range_limit);
 
+// The plain C++ forms of both, which run the fastest kernel of the processor.
+void idct_islow_block_reference(const int16_t *coef, uint8_t *out, int stride,
+                                const int32_t *multipliers, const uint8_t *range_limit);
+void idct_ifast_block_reference(const int16_t *coef, uint8_t *out, int stride,
+                                const int32_t *multipliers, const uint8_t *range_limit);
+
 using IdctBlock = void (*)(const int16_t *, uint8_t *, int, const int32_t *, const uint8_t *);
 
 // Blocks of rows [first_row, end_row) and columns [first_col, end_col) of one padded plane.

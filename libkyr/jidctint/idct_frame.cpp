@@ -5,6 +5,7 @@
 
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
+#include "kyr/thread_pool.h"
 
 #include <cstring>
 #include <new>
@@ -50,14 +51,15 @@ int reconstruct(dec_info *handle, int32_t out_size, const int *table_of)
     }
     StageTimer timer("dec:idct");
     const PictureGeometry &g = handle->geometry;
-    const bool fast = handle->target.dctmode != 0;
-    for (int p = 0; p < g.plane_count; ++p) {
+    const auto transform =
+        handle->target.dctmode != 0 ? jidctfast_cpu_decode_run : jidctint_cpu_decode_run;
+    const uint8_t *range_limit = range_limit_table();
+    parallel_plane_rows(g, 0, g.plane_count, [&](int p, int32_t first_row, int32_t end_row) {
         const PlaneGeometry &plane = g.planes[p];
-        const size_t at = plane_sample_offset(g, p);
-        (fast ? jidctfast_cpu_decode_run : jidctint_cpu_decode_run)(
-            handle->outputbuf + at, handle->dev_outputbuf + at, handle->dev_qual,
-            range_limit_table(), plane.padded_width, plane.padded_height, table_of[p]);
-    }
+        const size_t at = plane_sample_offset(g, p) + size_t(8) * first_row * plane.padded_width;
+        transform(handle->outputbuf + at, handle->dev_outputbuf + at, handle->dev_qual, range_limit,
+                  plane.padded_width, 8 * (end_row - first_row), table_of[p]);
+    });
     return 0;
 }
 
@@ -103,13 +105,23 @@ int jpeg_cpu_idct_int_frame(dec_info *handle, uint8_t *dst, int out_size)
         return -1;
     kyr::StageTimer timer("dec:gpu2dst");
     const kyr::PictureGeometry &g = handle->geometry;
-    uint8_t *out = dst;
-    for (int p = 0; p < g.plane_count; ++p) {
-        const kyr::PlaneGeometry &plane = g.planes[p];
-        jidctint_cpu_memcpy2D(out, plane.width, handle->dev_outputbuf + plane_sample_offset(g, p),
-                              plane.padded_width, plane.width, plane.height);
-        out += ptrdiff_t(plane.width) * plane.height;
+    uint8_t *out[4] = {};
+    ptrdiff_t at = 0;
+    for (int p = 0; p < g.plane_count && p < 4; ++p) {
+        out[p] = dst + at;
+        at += ptrdiff_t(g.planes[p].width) * g.planes[p].height;
     }
+    // Rows of blocks again, the last row of a plane cut to its visible height.
+    kyr::parallel_plane_rows(g, 0, g.plane_count, [&](int p, int32_t first_row, int32_t end_row) {
+        const kyr::PlaneGeometry &plane = g.planes[p];
+        const int32_t first = 8 * first_row;
+        const int32_t end = 8 * end_row < plane.height ? 8 * end_row : plane.height;
+        if (first < end)
+            jidctint_cpu_memcpy2D(out[p] + ptrdiff_t(first) * plane.width, plane.width,
+                                  handle->dev_outputbuf + plane_sample_offset(g, p)
+                                      + ptrdiff_t(first) * plane.padded_width,
+                                  plane.padded_width, plane.width, end - first);
+    });
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "jidctint/intra_reconstruct.h"
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
+#include "kyr/thread_pool.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@ namespace {
 constexpr const char *source = "jidctint";
 constexpr size_t cbp_bytes = 8;   // per macroblock
 constexpr size_t side_bytes = 64; // pred mod and pred_ad per macroblock
+constexpr int32_t macroblock_size = 64;
 
 template <typename T>
 void release_buffer(T *&buffer, size_t &size)
@@ -51,12 +53,16 @@ bool buffers_ready(const dec_info *decinfo)
            && decinfo->pred_ad_buf_size >= side_bytes * units;
 }
 
-void rebuild_plane(dec_info *decinfo, int p)
+// Macroblock rows [first_row, end_row) of plane p.
+void rebuild_rows(dec_info *decinfo, int p, int32_t first_row, int32_t end_row)
 {
     const kyr::PictureGeometry &g = decinfo->geometry;
     const kyr::PlaneGeometry &plane = g.planes[p];
-    const size_t unit = kyr::plane_unit_offset(g, p);
-    const size_t sample = kyr::plane_sample_offset(g, p);
+    const size_t unit =
+        kyr::plane_unit_offset(g, p) + size_t(first_row) * (plane.padded_width / macroblock_size);
+    const size_t sample =
+        kyr::plane_sample_offset(g, p) + size_t(first_row) * macroblock_size * plane.padded_width;
+    const int32_t height = macroblock_size * (end_row - first_row);
     const int16_t *coefficients = decinfo->outputbuf + sample;
     uint8_t *recon = decinfo->dev_outputbuf + sample;
     const uint8_t *cbp = decinfo->cbp_buf + cbp_bytes * unit;
@@ -64,25 +70,25 @@ void rebuild_plane(dec_info *decinfo, int p)
     const int qp = decinfo->target.qp;
     if (decinfo->target.predskip)
         jidctint_cpu_predskip_decode_run(coefficients, recon, cbp, pred_ad, plane.padded_width,
-                                         plane.padded_height, qp);
+                                         height, qp);
     else
         jidctint_cpu_intra_decode_run(coefficients, recon, cbp,
                                       decinfo->pred_mod_buf + side_bytes * unit, pred_ad,
-                                      plane.padded_width, plane.padded_height, qp);
+                                      plane.padded_width, height, qp);
 }
 
-// The visible part of every plane, rows tightly packed, planes back to back.
-void copy_out(const dec_info *decinfo, uint8_t *dst)
+// The visible rows [first, end) of plane p, rows tightly packed, planes back to back.
+void copy_out_rows(const dec_info *decinfo, int p, int32_t first, int32_t end, uint8_t *dst)
 {
     const kyr::PictureGeometry &g = decinfo->geometry;
-    for (int p = 0; p < g.plane_count && p < 3; ++p) {
-        const kyr::PlaneGeometry &plane = g.planes[p];
-        const uint8_t *src = decinfo->dev_outputbuf + kyr::plane_sample_offset(g, p);
-        for (int32_t y = 0; y < plane.height; ++y) {
-            std::memcpy(dst, src + size_t(y) * plane.padded_width, size_t(plane.width));
-            dst += plane.width;
-        }
-    }
+    const uint8_t *src = decinfo->dev_outputbuf + kyr::plane_sample_offset(g, p);
+    size_t at = 0;
+    for (int i = 0; i < p; ++i)
+        at += size_t(g.planes[i].width) * g.planes[i].height;
+    const kyr::PlaneGeometry &plane = g.planes[p];
+    for (int32_t y = first; y < end; ++y)
+        std::memcpy(dst + at + size_t(y) * plane.width, src + size_t(y) * plane.padded_width,
+                    size_t(plane.width));
 }
 
 int64_t visible_bytes(const kyr::PictureGeometry &g)
@@ -143,13 +149,19 @@ int jpeg_cpu_intra_idct_int_frame(dec_info *decinfo, uint8_t *dst, int32_t outpu
         KYR_ASSERT_FAILED(source);
         return -1;
     }
+    const int planes = g.plane_count < 3 ? g.plane_count : 3;
     {
         kyr::StageTimer timer("dec:idct");
-        for (int p = 0; p < g.plane_count && p < 3; ++p)
-            rebuild_plane(decinfo, p);
+        kyr::parallel_plane_rows(g, 0, planes, [&](int p, int32_t first_row, int32_t end_row) {
+            rebuild_rows(decinfo, p, first_row, end_row);
+        });
     }
     kyr::StageTimer timer("dec:gpu2dst");
-    copy_out(decinfo, dst);
+    kyr::parallel_plane_rows(g, 0, planes, [&](int p, int32_t first_row, int32_t end_row) {
+        const int32_t height = g.planes[p].height;
+        const int32_t end = macroblock_size * end_row;
+        copy_out_rows(decinfo, p, macroblock_size * first_row, end < height ? end : height, dst);
+    });
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
+#include "kyr/thread_pool.h"
 #include "kyr/thumbnail.h"
 #include "kyr/version.h"
 
@@ -105,6 +106,7 @@ void store_fields(const CreateRequest &r, enc_info_t *h)
 
 int set_up_buffers(const CreateRequest &r, enc_info_t *h)
 {
+    kyr::ThreadPool::instance(); // started with the first handle, never by a frame
     const int fdct = h->is_rgb ? jpeg_cpu_fdct_int_init_rgb(h) : jpeg_cpu_fdct_int_init(h);
     if (fdct != 0) {
         KYR_DEBUG("[%s] fdct init failed\n", r.func);

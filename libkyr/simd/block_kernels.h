@@ -1,0 +1,637 @@
+// The vector forms of the per-block kernels, written once with the compiler's vector types and
+// compiled twice (block_kernels_sse2.cpp, block_kernels_avx2.cpp) with the instruction set of
+// each level: AVX2 holds a row of eight 32-bit lanes in one vector, SSE2 in two of four.
+// Everything here has internal linkage so the two copies never mix.
+// Each kernel gives exactly the reference result: where 32-bit lanes could differ from the
+// reference's wider arithmetic (hostile coefficients or tables) the block goes to the reference.
+#ifndef KYR_SIMD_BLOCK_KERNELS_H
+#define KYR_SIMD_BLOCK_KERNELS_H
+
+#include "jfdctint/fdct.h"
+#include "jidctint/idct.h"
+#include "simd/simd.h"
+
+#include <cstddef>
+#include <cstring>
+#include <emmintrin.h>
+
+namespace kyr {
+namespace {
+
+// Every helper is inlined: vectors passed between functions could go through memory.
+#define KYR_VECTOR_INLINE inline __attribute__((always_inline))
+
+#ifdef __AVX2__
+constexpr int kLanes = 8;
+#else
+constexpr int kLanes = 4;
+#endif
+constexpr int kParts = 8 / kLanes; // vectors per row of a block
+
+typedef int32_t Vi __attribute__((vector_size(4 * kLanes)));
+typedef uint32_t Vu __attribute__((vector_size(4 * kLanes)));
+typedef float Vf __attribute__((vector_size(4 * kLanes)));
+
+// An 8x8 block of 32-bit values: v[p][r] holds row r, columns kLanes * p onwards.
+struct Block {
+    Vi v[kParts][8];
+};
+
+template <typename V, typename T>
+KYR_VECTOR_INLINE V load(const T *p)
+{
+    typedef T Narrow __attribute__((vector_size(sizeof(T) * kLanes)));
+    Narrow n;
+    std::memcpy(&n, p, sizeof n);
+    return __builtin_convertvector(n, V);
+}
+
+// Rows of 8 values at p, stride apart (stride 8 for a table).
+template <typename T>
+KYR_VECTOR_INLINE Block load_block(const T *p, std::ptrdiff_t stride)
+{
+    Block b;
+    for (int part = 0; part < kParts; ++part)
+        for (int r = 0; r < 8; ++r)
+            b.v[part][r] = load<Vi>(p + r * stride + kLanes * part);
+    return b;
+}
+
+// The 8 lanes of row r as two SSE2 registers (columns 0-3 and 4-7).
+KYR_VECTOR_INLINE void row_halves(const Block &b, int r, __m128i *low, __m128i *high)
+{
+    if (kParts == 2) {
+        std::memcpy(low, &b.v[0][r], 16);
+        std::memcpy(high, &b.v[kParts - 1][r], 16);
+    } else {
+        std::memcpy(low, &b.v[0][r], 16);
+        std::memcpy(high, reinterpret_cast<const char *>(&b.v[0][r]) + 16, 16);
+    }
+}
+
+// Rows already inside the int16 range, stored as int16.
+KYR_VECTOR_INLINE void store_block_i16(int16_t *p, std::ptrdiff_t stride, const Block &b)
+{
+    for (int r = 0; r < 8; ++r) {
+        __m128i low, high;
+        row_halves(b, r, &low, &high);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + r * stride), _mm_packs_epi32(low, high));
+    }
+}
+
+// Rows inside the int16 range, clamped to 0..255 and stored as bytes.
+KYR_VECTOR_INLINE void store_block_clamped_u8(uint8_t *p, std::ptrdiff_t stride, const Block &b)
+{
+    for (int r = 0; r < 8; ++r) {
+        __m128i low, high;
+        row_halves(b, r, &low, &high);
+        const __m128i words = _mm_packs_epi32(low, high);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(p + r * stride),
+                         _mm_packus_epi16(words, words));
+    }
+}
+
+KYR_VECTOR_INLINE bool any_lane(Vi mask)
+{
+    uint64_t parts[kLanes / 2];
+    std::memcpy(parts, &mask, sizeof parts);
+    uint64_t any = 0;
+    for (uint64_t part : parts)
+        any |= part;
+    return any != 0;
+}
+
+// The low 16 bits as a signed number, what a cast to int16_t keeps.
+KYR_VECTOR_INLINE Vi wrap_i16(Vi v)
+{
+    return Vi(Vu(v) << 16) >> 16;
+}
+
+// Lane-wise low 32 bits of a product. SSE2 has no such instruction: two 32x32->64 products on
+// the even and odd lanes (whose low halves are the same for signed and unsigned numbers).
+template <typename V>
+KYR_VECTOR_INLINE V mul(V a, V b)
+{
+#ifdef __AVX2__
+    return a * b;
+#else
+    const __m128i x = __m128i(a), y = __m128i(b);
+    const __m128i even = _mm_mul_epu32(x, y);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_srli_epi64(y, 32));
+    return V(_mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0))));
+#endif
+}
+
+template <typename V>
+KYR_VECTOR_INLINE V mul(V a, int32_t c)
+{
+    return mul(a, V{} + static_cast<decltype(a[0] + 0)>(c));
+}
+
+// Rows become columns.
+#ifdef __AVX2__
+KYR_VECTOR_INLINE Block transpose(const Block &in)
+{
+    const Vi *m = in.v[0];
+    Vi a[8], b[8];
+    for (int i = 0; i < 8; i += 2) {
+        a[i] = __builtin_shufflevector(m[i], m[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        a[i + 1] = __builtin_shufflevector(m[i], m[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        for (int j = 0; j < 2; ++j) {
+            b[i + j] = __builtin_shufflevector(a[i + j], a[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            b[i + j + 2] =
+                __builtin_shufflevector(a[i + j], a[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+    // b[0..3] hold rows 0-3 of columns {0,1,2,3 | 4,5,6,7} in the order 0, 2, 1, 3.
+    constexpr int order[4] = {0, 2, 1, 3};
+    Block out;
+    for (int k = 0; k < 4; ++k) {
+        out.v[0][k] =
+            __builtin_shufflevector(b[order[k]], b[4 + order[k]], 0, 1, 2, 3, 8, 9, 10, 11);
+        out.v[0][k + 4] =
+            __builtin_shufflevector(b[order[k]], b[4 + order[k]], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+    return out;
+}
+#else
+// Four 4x4 transposes; the off-diagonal quarters change places.
+KYR_VECTOR_INLINE Block transpose(const Block &in)
+{
+    Block out;
+    for (int rows = 0; rows < 2; ++rows) {
+        for (int cols = 0; cols < 2; ++cols) {
+            const Vi *m = &in.v[cols][4 * rows];
+            const Vi a0 = __builtin_shufflevector(m[0], m[1], 0, 4, 1, 5);
+            const Vi a1 = __builtin_shufflevector(m[0], m[1], 2, 6, 3, 7);
+            const Vi a2 = __builtin_shufflevector(m[2], m[3], 0, 4, 1, 5);
+            const Vi a3 = __builtin_shufflevector(m[2], m[3], 2, 6, 3, 7);
+            Vi *t = &out.v[rows][4 * cols];
+            t[0] = __builtin_shufflevector(a0, a2, 0, 1, 4, 5);
+            t[1] = __builtin_shufflevector(a0, a2, 2, 3, 6, 7);
+            t[2] = __builtin_shufflevector(a1, a3, 0, 1, 4, 5);
+            t[3] = __builtin_shufflevector(a1, a3, 2, 3, 6, 7);
+        }
+    }
+    return out;
+}
+#endif
+
+// ---- accurate inverse DCT ----------------------------------------------------------------
+
+// The butterfly of both passes, as in idct.cpp; V is signed (pass 1, no overflow possible) or
+// unsigned (pass 2, only the low 32 bits matter).
+template <typename V>
+KYR_VECTOR_INLINE void islow_butterfly(V dc, const V *in, V *out)
+{
+    V z2 = in[2], z3 = in[6];
+    const V tmp2 = mul(z2, 10703) + mul(z3, 4433);
+    const V tmp3 = mul(z2, 4433) - mul(z3, 10704);
+    z3 = in[4] * 8192;
+    const V tmp0 = dc + z3, tmp1 = dc - z3;
+    const V tmp10 = tmp0 + tmp2, tmp13 = tmp0 - tmp2;
+    const V tmp11 = tmp1 + tmp3, tmp12 = tmp1 - tmp3;
+
+    V t0 = in[7], t1 = in[5], t2 = in[3], t3 = in[1];
+    z2 = t0 + t2;
+    z3 = t1 + t3;
+    V z1 = mul(z2 + z3, 9633);
+    z2 = mul(z2, -16069) + z1;
+    z3 = mul(z3, -3196) + z1;
+    z1 = mul(t0 + t3, -7373);
+    t0 = mul(t0, 2446) + z1 + z2;
+    t3 = mul(t3, 12299) + z1 + z3;
+    z1 = mul(t1 + t2, -20995);
+    t1 = mul(t1, 16819) + z1 + z3;
+    t2 = mul(t2, 25172) + z1 + z2;
+
+    out[0] = tmp10 + t3;
+    out[1] = tmp11 + t2;
+    out[2] = tmp12 + t1;
+    out[3] = tmp13 + t0;
+    out[4] = tmp13 - t0;
+    out[5] = tmp12 - t1;
+    out[6] = tmp11 - t2;
+    out[7] = tmp10 - t3;
+}
+
+// The largest dequantised coefficient for which no sum or product of the column pass leaves
+// 32 bits: 169353 * m + 1024 < 2^31 (the sum of the absolute constants along the longest path).
+constexpr int32_t kColumnPassLimit = 12680;
+constexpr int32_t kMultiplierLimit = 65535; // keeps int16 * multiplier inside 32 bits
+
+void idct_islow(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                const uint8_t *range_limit)
+{
+    const Block c = load_block(coef, stride);
+    const Block m = load_block(multipliers, 8);
+    Block in;
+    Vi outside = {};
+    for (int p = 0; p < kParts; ++p) {
+        for (int r = 0; r < 8; ++r) {
+            const Vi q = m.v[p][r];
+            const Vi v = Vi(mul(Vu(c.v[p][r]), Vu(q))); // may wrap: then q or v is outside
+            outside |= (q > kMultiplierLimit) | (q < -kMultiplierLimit) | (v > kColumnPassLimit)
+                       | (v < -kColumnPassLimit);
+            in.v[p][r] = v;
+        }
+    }
+    if (any_lane(outside) || range_limit != cpu_range_limit_table) {
+        idct_islow_block_reference(coef, out, stride, multipliers, range_limit);
+        return;
+    }
+    // Columns: with no AC the butterfly gives in[0] << 2 as the reference's shortcut does.
+    Block ws;
+    for (int p = 0; p < kParts; ++p) {
+        islow_butterfly(in.v[p][0] * 8192 + 1024, in.v[p], ws.v[p]);
+        for (int r = 0; r < 8; ++r)
+            ws.v[p][r] >>= 11;
+    }
+    ws = transpose(ws);
+    // Rows, lanes now being rows: sums and products wrap, and the shift by 18 with the mask
+    // keeps bits 18..27 only, which 32-bit wrapping leaves exact. The table's index i then
+    // gives (table + 128)[i] = clamp(i - 384, 0, 255), which the packing does.
+    Block samples;
+    for (int p = 0; p < kParts; ++p) {
+        Vu w[8], o[8];
+        for (int i = 0; i < 8; ++i)
+            w[i] = Vu(ws.v[p][i]);
+        islow_butterfly((w[0] + uint32_t((512 << 5) + 16)) * 8192u, w, o);
+        for (int i = 0; i < 8; ++i)
+            samples.v[p][i] = ((Vi(o[i]) >> 18) & 1023) - 384;
+    }
+    store_block_clamped_u8(out, stride, transpose(samples));
+}
+
+// ---- fast inverse DCT ----------------------------------------------------------------------
+
+KYR_VECTOR_INLINE Vi aan_multiply(Vi x, int32_t c)
+{
+    return mul(x, c) >> 8;
+}
+
+// The butterfly of both passes, as in idct.cpp; the truncating multiplies need exact lanes in
+// both passes.
+KYR_VECTOR_INLINE void ifast_butterfly(Vi dc, const Vi *in, Vi *out)
+{
+    const Vi tmp10 = dc + in[4], tmp11 = dc - in[4];
+    const Vi tmp13 = in[2] + in[6];
+    const Vi tmp12 = aan_multiply(in[2] - in[6], 362) - tmp13;
+    const Vi e0 = tmp10 + tmp13, e3 = tmp10 - tmp13;
+    const Vi e1 = tmp11 + tmp12, e2 = tmp11 - tmp12;
+
+    const Vi z13 = in[5] + in[3], z10 = in[5] - in[3];
+    const Vi z11 = in[1] + in[7], z12 = in[1] - in[7];
+    const Vi o7 = z11 + z13;
+    const Vi o11 = aan_multiply(z11 - z13, 362);
+    const Vi z5 = aan_multiply(z10 + z12, 473);
+    const Vi o10 = z5 - aan_multiply(z12, 277);
+    const Vi o12 = z5 - aan_multiply(z10, 669);
+    const Vi o6 = o12 - o7;
+    const Vi o5 = o11 - o6;
+    const Vi o4 = o10 - o5;
+    out[0] = e0 + o7;
+    out[1] = e1 + o6;
+    out[2] = e2 + o5;
+    out[3] = e3 + o4;
+    out[4] = e3 - o4;
+    out[5] = e2 - o5;
+    out[6] = e1 - o6;
+    out[7] = e0 - o7;
+}
+
+// With |dequantised| <= 16384 the column pass gives at most 38.7 * 16384 + 16400 (the row bias)
+// and the largest product of the row pass, 1892 times that, stays below 2^31.
+constexpr int32_t kFastLimit = 16384;
+
+void idct_ifast(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                const uint8_t *range_limit)
+{
+    const Block c = load_block(coef, stride);
+    const Block m = load_block(multipliers, 8);
+    Block in;
+    Vi outside = {};
+    for (int p = 0; p < kParts; ++p) {
+        for (int r = 0; r < 8; ++r) {
+            const Vi q = m.v[p][r];
+            const Vi v = Vi(mul(Vu(c.v[p][r]), Vu(q))); // may wrap: then q or v is outside
+            outside |= (q > kMultiplierLimit) | (q < -kMultiplierLimit) | (v > kFastLimit)
+                       | (v < -kFastLimit);
+            in.v[p][r] = v;
+        }
+    }
+    if (any_lane(outside) || range_limit != cpu_range_limit_table) {
+        idct_ifast_block_reference(coef, out, stride, multipliers, range_limit);
+        return;
+    }
+    // With no AC both passes' butterflies give the DC term, as the reference's shortcuts do.
+    Block ws;
+    for (int p = 0; p < kParts; ++p)
+        ifast_butterfly(in.v[p][0], in.v[p], ws.v[p]);
+    ws = transpose(ws);
+    Block samples;
+    for (int p = 0; p < kParts; ++p) {
+        Vi o[8];
+        ifast_butterfly(ws.v[p][0] + ((512 << 5) + 16), ws.v[p], o);
+        for (int i = 0; i < 8; ++i)
+            samples.v[p][i] = ((o[i] >> 5) & 1023) - 384;
+    }
+    store_block_clamped_u8(out, stride, transpose(samples));
+}
+
+// ---- accurate forward DCT ------------------------------------------------------------------
+
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+
+// The odd part, as jfdctint.cpp's odd_part.
+KYR_VECTOR_INLINE void fdct_odd(const Vi *d, Vi *out, int32_t round, int shift)
+{
+    Vi tmp0 = d[0], tmp1 = d[1], tmp2 = d[2], tmp3 = d[3];
+    Vi tmp12 = tmp0 + tmp2;
+    Vi tmp13 = tmp1 + tmp3;
+    Vi z1 = mul(tmp12 + tmp13, 9633) + round;
+    tmp12 = mul(tmp12, -3196) + z1;
+    tmp13 = mul(tmp13, -16069) + z1;
+    z1 = mul(tmp0 + tmp3, -7373);
+    tmp0 = mul(tmp0, 12299) + z1 + tmp12;
+    tmp3 = mul(tmp3, 2446) + z1 + tmp13;
+    z1 = mul(tmp1 + tmp2, -20995);
+    tmp1 = mul(tmp1, 25172) + z1 + tmp13;
+    tmp2 = mul(tmp2, 16819) + z1 + tmp12;
+    out[1] = wrap_i16(tmp0 >> shift);
+    out[3] = wrap_i16(tmp1 >> shift);
+    out[5] = wrap_i16(tmp2 >> shift);
+    out[7] = wrap_i16(tmp3 >> shift);
+}
+
+// One pass over lines held lane-wise: s[k] holds element k of every line.
+KYR_VECTOR_INLINE void fdct_pass(const Vi *s, Vi *out, bool first)
+{
+    const Vi tmp0 = s[0] + s[7], tmp1 = s[1] + s[6], tmp2 = s[2] + s[5], tmp3 = s[3] + s[4];
+    const Vi d[4] = {s[0] - s[7], s[1] - s[6], s[2] - s[5], s[3] - s[4]};
+    const int shift = first ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+    const Vi tmp12 = tmp0 - tmp3, tmp13 = tmp1 - tmp2;
+    const Vi tmp11 = tmp1 + tmp2;
+    if (first) {
+        // The level shift of the samples is folded into the DC term.
+        const Vi tmp10 = tmp0 + tmp3;
+        out[0] = wrap_i16((tmp10 + tmp11 - 8 * 128) * (1 << kPass1Bits));
+        out[4] = wrap_i16((tmp10 - tmp11) * (1 << kPass1Bits));
+    } else {
+        const Vi tmp10 = tmp0 + tmp3 + (1 << (kPass1Bits - 1));
+        out[0] = wrap_i16((tmp10 + tmp11) >> kPass1Bits);
+        out[4] = wrap_i16((tmp10 - tmp11) >> kPass1Bits);
+    }
+    const Vi z1 = mul(tmp12 + tmp13, 4433) + (1 << (shift - 1));
+    out[2] = wrap_i16((z1 + mul(tmp12, 6270)) >> shift);
+    out[6] = wrap_i16((z1 - mul(tmp13, 15137)) >> shift);
+    fdct_odd(d, out, 1 << (shift - 1), shift);
+}
+
+void fdct_islow(const uint8_t *samples, int16_t *coefficients, int stride)
+{
+    const Block rows = transpose(load_block(samples, stride)); // v[.][k]: column k of each row
+    Block t;
+    for (int p = 0; p < kParts; ++p)
+        fdct_pass(rows.v[p], t.v[p], true);
+    const Block columns = transpose(t); // v[.][k]: row k of the row-pass output
+    Block out;
+    for (int p = 0; p < kParts; ++p)
+        fdct_pass(columns.v[p], out.v[p], false);
+    store_block_i16(coefficients, stride, out);
+}
+
+// ---- fast forward DCT ----------------------------------------------------------------------
+
+// One pass of jfdctfst.cpp's aan_pass over lines held lane-wise.
+KYR_VECTOR_INLINE void aan_pass(const Vi *in, Vi *d, int32_t level_shift)
+{
+    const Vi tmp0 = in[0] + in[7], tmp7 = in[0] - in[7];
+    const Vi tmp1 = in[1] + in[6], tmp6 = in[1] - in[6];
+    const Vi tmp2 = in[2] + in[5], tmp5 = in[2] - in[5];
+    const Vi tmp3 = in[3] + in[4], tmp4 = in[3] - in[4];
+
+    const Vi tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
+    const Vi tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+    d[0] = wrap_i16(tmp10 + tmp11 - level_shift);
+    d[4] = wrap_i16(tmp10 - tmp11);
+    const Vi z1 = aan_multiply(tmp12 + tmp13, 181);
+    d[2] = wrap_i16(tmp13 + z1);
+    d[6] = wrap_i16(tmp13 - z1);
+
+    const Vi odd10 = tmp4 + tmp5, odd11 = tmp5 + tmp6, odd12 = tmp6 + tmp7;
+    const Vi z5 = aan_multiply(odd10 - odd12, 98);
+    const Vi z2 = aan_multiply(odd10, 139) + z5;
+    const Vi z4 = aan_multiply(odd12, 334) + z5;
+    const Vi z3 = aan_multiply(odd11, 181);
+    const Vi z11 = tmp7 + z3, z13 = tmp7 - z3;
+    d[5] = wrap_i16(z13 + z2);
+    d[3] = wrap_i16(z13 - z2);
+    d[1] = wrap_i16(z11 + z4);
+    d[7] = wrap_i16(z11 - z4);
+}
+
+void fdct_ifast(const uint8_t *samples, int16_t *coefficients, int stride)
+{
+    const Block rows = transpose(load_block(samples, stride)); // v[.][k]: column k of each row
+    Block t;
+    for (int p = 0; p < kParts; ++p)
+        aan_pass(rows.v[p], t.v[p], 8 * 128);
+    const Block columns = transpose(t); // v[.][k]: row k of the row-pass output
+    Block out;
+    for (int p = 0; p < kParts; ++p)
+        aan_pass(columns.v[p], out.v[p], 0);
+    store_block_i16(coefficients, stride, out);
+}
+
+// ---- quantisation --------------------------------------------------------------------------
+
+// With 1 <= d and |c| + d/2 + d <= 2^24 every value is exact in a float and the rounded float
+// quotient truncates to the integer quotient. The quotients stay inside the int16 range.
+constexpr int32_t kDivisorLimit = 1 << 22;
+
+void quantise(int16_t *coefficients, int stride, const int32_t *divisors)
+{
+    const Block d = load_block(divisors, 8);
+    Vi outside = {};
+    for (int p = 0; p < kParts; ++p)
+        for (int r = 0; r < 8; ++r)
+            outside |= (d.v[p][r] < 1) | (d.v[p][r] > kDivisorLimit);
+    if (any_lane(outside)) {
+        quantise_block_reference(coefficients, stride, divisors);
+        return;
+    }
+    Block q = load_block(coefficients, stride);
+    for (int p = 0; p < kParts; ++p) {
+        for (int r = 0; r < 8; ++r) {
+            const Vi c = q.v[p][r], divisor = d.v[p][r];
+            const Vi a = (c < 0 ? -c : c) + (divisor >> 1);
+            const Vi quotient = __builtin_convertvector(
+                __builtin_convertvector(a, Vf) / __builtin_convertvector(divisor, Vf), Vi);
+            q.v[p][r] = c < 0 ? -quotient : quotient;
+        }
+    }
+    store_block_i16(coefficients, stride, q);
+}
+
+// ---- version 2.1 transform pair and quantisation -------------------------------------------
+
+// transform_8x8.cpp's forward_1d over eight lines held lane-wise, results wrapped to int16.
+KYR_VECTOR_INLINE void h264_forward_1d(const Vi *in, Vi *out)
+{
+    const Vi s07 = in[0] + in[7], s16 = in[1] + in[6], s25 = in[2] + in[5], s34 = in[3] + in[4];
+    const Vi a0 = s07 + s34, a1 = s16 + s25, a2 = s07 - s34, a3 = s16 - s25;
+    const Vi d07 = in[0] - in[7], d16 = in[1] - in[6], d25 = in[2] - in[5], d34 = in[3] - in[4];
+    const Vi a4 = d16 + d25 + d07 + (d07 >> 1);
+    const Vi a5 = d07 - d34 - d25 - (d25 >> 1);
+    const Vi a6 = d07 + d34 - d16 - (d16 >> 1);
+    const Vi a7 = d16 - d25 + d34 + (d34 >> 1);
+    out[0] = wrap_i16(a0 + a1);
+    out[1] = wrap_i16(a4 + (a7 >> 2));
+    out[2] = wrap_i16(a2 + (a3 >> 1));
+    out[3] = wrap_i16(a5 + (a6 >> 2));
+    out[4] = wrap_i16(a0 - a1);
+    out[5] = wrap_i16(a6 - (a5 >> 2));
+    out[6] = wrap_i16((a2 >> 1) - a3);
+    out[7] = wrap_i16((a4 >> 2) - a7);
+}
+
+// transform_8x8.cpp's inverse_1d, unwrapped.
+KYR_VECTOR_INLINE void h264_inverse_1d(const Vi *s, Vi *out)
+{
+    const Vi a0 = s[0] + s[4], a2 = s[0] - s[4], a4 = (s[2] >> 1) - s[6], a6 = (s[6] >> 1) + s[2];
+    const Vi b0 = a0 + a6, b2 = a2 + a4, b4 = a2 - a4, b6 = a0 - a6;
+    const Vi a1 = -s[3] + s[5] - s[7] - (s[7] >> 1);
+    const Vi a3 = s[1] + s[7] - s[3] - (s[3] >> 1);
+    const Vi a5 = -s[1] + s[7] + s[5] + (s[5] >> 1);
+    const Vi a7 = s[3] + s[5] + s[1] + (s[1] >> 1);
+    const Vi b1 = (a7 >> 2) + a1, b3 = a3 + (a5 >> 2), b5 = (a3 >> 2) - a5, b7 = a7 - (a1 >> 2);
+    out[0] = b0 + b7;
+    out[1] = b2 + b5;
+    out[2] = b4 + b3;
+    out[3] = b6 + b1;
+    out[4] = b6 - b1;
+    out[5] = b4 - b3;
+    out[6] = b2 - b5;
+    out[7] = b0 - b7;
+}
+
+// Columns, then rows; the row pass's outputs are already the transposed layout's rows.
+void sub8x8_dct8(int16_t dct[64], const uint8_t *src, int src_stride, const uint8_t *pred,
+                 int pred_stride)
+{
+    const Block s = load_block(src, src_stride), p = load_block(pred, pred_stride);
+    Block d, columns, out;
+    for (int part = 0; part < kParts; ++part) {
+        for (int r = 0; r < 8; ++r)
+            d.v[part][r] = s.v[part][r] - p.v[part][r];
+        h264_forward_1d(d.v[part], columns.v[part]);
+    }
+    const Block rows = transpose(columns);
+    for (int part = 0; part < kParts; ++part)
+        h264_forward_1d(rows.v[part], out.v[part]);
+    store_block_i16(dct, 8, out);
+}
+
+// The first pass works along each coefficient column; its int16 results are rows of the
+// intermediate, whose transpose the second pass turns into residual rows.
+void add8x8_idct8(uint8_t *dst, int stride, const int16_t dct[64])
+{
+    Block c = load_block(dct, 8);
+    Vi rounding = {}; // of the final shift, added to coefficient 0
+    rounding[0] = 32;
+    c.v[0][0] = wrap_i16(c.v[0][0] + rounding);
+    Block t;
+    for (int part = 0; part < kParts; ++part) {
+        h264_inverse_1d(c.v[part], t.v[part]);
+        for (int r = 0; r < 8; ++r)
+            t.v[part][r] = wrap_i16(t.v[part][r]);
+    }
+    const Block u = transpose(t);
+    Block residual;
+    for (int part = 0; part < kParts; ++part)
+        h264_inverse_1d(u.v[part], residual.v[part]);
+    const Block samples = load_block(dst, stride);
+    for (int part = 0; part < kParts; ++part)
+        for (int r = 0; r < 8; ++r)
+            residual.v[part][r] = samples.v[part][r] + (residual.v[part][r] >> 6);
+    store_block_clamped_u8(dst, stride, residual);
+}
+
+int quant_8x8(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64])
+{
+    Block c = load_block(dct, 8);
+    const Block m = load_block(mf, 8), b = load_block(bias, 8);
+    Vi nonzero = {};
+    for (int part = 0; part < kParts; ++part) {
+        for (int r = 0; r < 8; ++r) {
+            const Vi v = c.v[part][r];
+            const Vu magnitude = v > 0 ? Vu(v) + Vu(b.v[part][r]) : Vu(b.v[part][r]) - Vu(v);
+            const Vi q = Vi(mul(magnitude, Vu(m.v[part][r])) >> 16); // the product wraps
+            const Vi signed_q = v > 0 ? q : -q;
+            nonzero |= signed_q;
+            c.v[part][r] = wrap_i16(signed_q);
+        }
+    }
+    store_block_i16(dct, 8, c);
+    return any_lane(nonzero);
+}
+
+// ---- CAVLC interleave ------------------------------------------------------------------------
+
+typedef int16_t V8h __attribute__((vector_size(16)));
+
+// Set s takes coefficients s, s + 4, s + 8, ...: lanes s and s + 4 of every row of eight.
+template <int s>
+KYR_VECTOR_INLINE void interleave_set(const V8h *in, int16_t *out, uint8_t *nnz)
+{
+    V8h half[2];
+    for (int h = 0; h < 2; ++h) {
+        const V8h low =
+            __builtin_shufflevector(in[4 * h], in[4 * h + 1], s, s + 4, s + 8, s + 12, s, s, s, s);
+        const V8h high = __builtin_shufflevector(in[4 * h + 2], in[4 * h + 3], s, s + 4, s + 8,
+                                                 s + 12, s, s, s, s);
+        half[h] = __builtin_shufflevector(low, high, 0, 1, 2, 3, 8, 9, 10, 11);
+    }
+    std::memcpy(out + 16 * s, half, sizeof half);
+    uint64_t words[4];
+    std::memcpy(words, half, sizeof words);
+    // The set's cell of the 17-wide non-zero-count grid: sets 0, 1 on the block's top row.
+    nnz[(s % 2) + 17 * (s / 2)] = (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
+void zigzag_interleave_8x8_cavlc(int16_t out[64], const int16_t in[64], uint8_t *nnz)
+{
+    V8h rows[8];
+    std::memcpy(rows, in, sizeof rows);
+    interleave_set<0>(rows, out, nnz);
+    interleave_set<1>(rows, out, nnz);
+    interleave_set<2>(rows, out, nnz);
+    interleave_set<3>(rows, out, nnz);
+}
+
+// Two rows per register, summed by the SSE2 instruction both levels have.
+int sad_8x8(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b)
+{
+    __m128i sum = _mm_setzero_si128();
+    for (int y = 0; y < 8; y += 2) {
+        const auto rows = [y](const uint8_t *p, int stride) {
+            const __m128i first =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + y * stride));
+            const __m128i second =
+                _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + (y + 1) * stride));
+            return _mm_unpacklo_epi64(first, second);
+        };
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(rows(a, stride_a), rows(b, stride_b)));
+    }
+    return _mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4);
+}
+
+} // namespace
+} // namespace kyr
+
+#endif

@@ -1,0 +1,11 @@
+// The vector kernels built for AVX2 (compiled with -mavx2).
+#include "simd/block_kernels.h"
+
+namespace kyr::simd {
+
+const KernelTable avx2_kernels = {
+    idct_islow,  idct_ifast,   fdct_islow, fdct_ifast, quantise,
+    sub8x8_dct8, add8x8_idct8, quant_8x8,  sad_8x8,    zigzag_interleave_8x8_cavlc,
+};
+
+} // namespace kyr::simd

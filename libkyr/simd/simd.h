@@ -1,0 +1,54 @@
+// Run-time choice of the per-block kernels: the plain C++ reference, or SSE2 / AVX2 versions that
+// give bit-identical results. The level is detected once per process; KYR_SIMD=none|sse2|avx2 in
+// the environment lowers it (a level the processor lacks is never chosen; any other value
+// leaves the detected level).
+#ifndef KYR_SIMD_SIMD_H
+#define KYR_SIMD_SIMD_H
+
+#include <cstdint>
+
+namespace kyr {
+
+enum class SimdLevel { None, Sse2, Avx2 };
+
+// One 8x8 block each; coefficient and sample blocks start at the pointer, rows stride apart.
+struct KernelTable {
+    // Dequantise, accurate inverse DCT and range limit (see idct_islow_block).
+    void (*idct_islow)(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                       const uint8_t *range_limit);
+    // Dequantise, fast inverse DCT and range limit (see idct_ifast_block).
+    void (*idct_ifast)(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                       const uint8_t *range_limit);
+    // Accurate and fast forward DCTs of 8-bit samples.
+    void (*fdct_islow)(const uint8_t *samples, int16_t *coefficients, int stride);
+    void (*fdct_ifast)(const uint8_t *samples, int16_t *coefficients, int stride);
+    // q = (|c| + d/2) / d with the sign of c, divisors in natural order.
+    void (*quantise)(int16_t *coefficients, int stride, const int32_t *divisors);
+    // Version 2.1: residual and forward 8x8 transform, inverse transform added to the samples,
+    // and quantisation (see sub8x8_dct8, add8x8_idct8 and quant_8x8 in kyr.h).
+    void (*sub8x8_dct8)(int16_t dct[64], const uint8_t *src, int src_stride, const uint8_t *pred,
+                        int pred_stride);
+    void (*add8x8_idct8)(uint8_t *dst, int stride, const int16_t dct[64]);
+    int (*quant_8x8)(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64]);
+    // Sum of absolute differences of two 8x8 sample blocks.
+    int (*sad_8x8)(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b);
+    // The four interleaved sets of 16 that CAVLC codes, and their non-zero flags.
+    void (*zigzag_interleave_8x8_cavlc)(int16_t out[64], const int16_t in[64], uint8_t *nnz);
+};
+
+// The level in use and its kernels, chosen at first use.
+SimdLevel simd_level();
+const KernelTable &simd_kernels();
+
+// The kernels of one level, or null when this processor cannot run them (tests compare levels).
+const KernelTable *simd_kernels_for(SimdLevel level);
+
+namespace simd {
+extern const KernelTable reference_kernels;
+extern const KernelTable sse2_kernels;
+extern const KernelTable avx2_kernels;
+} // namespace simd
+
+} // namespace kyr
+
+#endif

@@ -1,0 +1,306 @@
+// Every vector kernel against the plain C++ reference, bit for bit, on random and extreme input:
+// one table of kernels, one test body run for each instruction set this processor has.
+#include "jidctint/idct.h"
+#include "simd/simd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kyr::KernelTable;
+using kyr::SimdLevel;
+
+using Bytes = std::vector<uint8_t>;
+using Random = std::mt19937;
+
+// Blocks sit in the left half of a 16-wide area so a kernel writing past its block shows.
+constexpr int kStride = 16;
+constexpr int kArea = 8 * kStride;
+
+int uniform(Random &rng, int low, int high)
+{
+    return std::uniform_int_distribution<int>(low, high)(rng);
+}
+
+template <typename T>
+Bytes bytes_of(const std::vector<T> &v)
+{
+    Bytes b(v.size() * sizeof(T));
+    std::memcpy(b.data(), v.data(), b.size());
+    return b;
+}
+
+// The largest multiplier a stream's tables give: 65535 scaled by the fast transform's 22725/4096.
+constexpr int kStreamMultiplierMax = 363595;
+
+// Coefficients and multipliers of one inverse transform. The kinds reach both sides of the
+// 32-bit fast paths' limits (|coefficient * multiplier| = 12680 accurate, 16384 fast;
+// multiplier = 65535) and the full range of damaged frames.
+Bytes run_idct(const KernelTable &k, unsigned seed, bool fast)
+{
+    const int limit = fast ? 16384 : 12680;
+    Random rng(seed);
+    std::vector<int16_t> coef(kArea);
+    int32_t mult[64];
+    const int kind = int(seed % 6);
+    for (int i = 0; i < 64; ++i)
+        mult[i] = kind == 3 ? 65535 + uniform(rng, 0, 1) : uniform(rng, 1, kind == 0 ? 99 : 255);
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            int16_t &v = coef[r * kStride + c];
+            const int i = 8 * r + c;
+            const bool sparse = uniform(rng, 0, 3) != 0 && i > 0;
+            switch (kind) {
+            case 0: // natural: mostly zero, small AC
+                v = int16_t(sparse ? 0 : uniform(rng, -40, 40));
+                break;
+            case 1: // a lone DC, or everything, at the limit
+            case 2:
+                mult[i] = 1;
+                v = int16_t(kind == 1 && i > 0
+                                ? 0
+                                : (uniform(rng, 0, 1) ? 1 : -1) * (limit + uniform(rng, 0, 1)));
+                break;
+            case 3:
+                v = int16_t(uniform(rng, -1, 1));
+                break;
+            default: // anything
+                v = int16_t(uniform(rng, -32768, 32767));
+                mult[i] = kind == 5 ? uniform(rng, 0, kStreamMultiplierMax) : mult[i];
+            }
+        }
+    }
+    std::vector<uint8_t> out(kArea, 0x5A);
+    (fast ? k.idct_ifast : k.idct_islow)(coef.data(), out.data(), kStride, mult,
+                                         kyr::range_limit_table());
+    return out;
+}
+
+Bytes run_idct_islow(const KernelTable &k, unsigned seed)
+{
+    return run_idct(k, seed, false);
+}
+
+Bytes run_idct_ifast(const KernelTable &k, unsigned seed)
+{
+    return run_idct(k, seed, true);
+}
+
+// A range-limit table other than the library's own must be honoured too.
+Bytes run_idct_own_table(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    uint8_t table[kyr::range_limit_table_size];
+    for (uint8_t &t : table)
+        t = uint8_t(rng());
+    std::vector<int16_t> coef(kArea);
+    int32_t mult[64];
+    for (int i = 0; i < 64; ++i) {
+        mult[i] = uniform(rng, 1, 50);
+        coef[(i / 8) * kStride + i % 8] = int16_t(uniform(rng, -50, 50));
+    }
+    std::vector<uint8_t> out(kArea, 0x5A);
+    (seed % 2 ? k.idct_ifast : k.idct_islow)(coef.data(), out.data(), kStride, mult, table);
+    return out;
+}
+
+// Samples: random, flat black and white, and a full-swing checkerboard.
+Bytes run_fdct(const KernelTable &k, unsigned seed, bool fast)
+{
+    Random rng(seed);
+    std::vector<uint8_t> samples(kArea);
+    for (int i = 0; i < kArea; ++i) {
+        const int x = i % kStride, y = i / kStride;
+        switch (seed % 4) {
+        case 0:
+            samples[i] = uint8_t(rng());
+            break;
+        case 1:
+            samples[i] = 0;
+            break;
+        case 2:
+            samples[i] = 255;
+            break;
+        default:
+            samples[i] = (x + y) % 2 ? 255 : 0;
+        }
+    }
+    std::vector<int16_t> coef(kArea, 0x1234);
+    (fast ? k.fdct_ifast : k.fdct_islow)(samples.data(), coef.data(), kStride);
+    return bytes_of(coef);
+}
+
+Bytes run_fdct_islow(const KernelTable &k, unsigned seed)
+{
+    return run_fdct(k, seed, false);
+}
+
+Bytes run_fdct_ifast(const KernelTable &k, unsigned seed)
+{
+    return run_fdct(k, seed, true);
+}
+
+// Coefficients over the whole int16 range; divisors of the encoder's range, the smallest, and
+// beyond the float-exact limit (2^22).
+Bytes run_quantise(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<int16_t> coef(kArea);
+    for (int16_t &c : coef)
+        c = int16_t(uniform(rng, 0, 9) == 0 ? (uniform(rng, 0, 1) ? -32768 : 32767)
+                                            : uniform(rng, -32768, 32767));
+    int32_t divisors[64];
+    for (int32_t &d : divisors) {
+        switch (seed % 4) {
+        case 0:
+            d = 8 * uniform(rng, 1, 255);
+            break;
+        case 1:
+            d = uniform(rng, 1, 2);
+            break;
+        case 2:
+            d = (1 << 22) - uniform(rng, 0, 1);
+            break;
+        default:
+            d = uniform(rng, 1, 1 << 24);
+        }
+    }
+    k.quantise(coef.data(), kStride, divisors);
+    return bytes_of(coef);
+}
+
+// Version 2.1 transform pair: residuals of random, flat and full-swing blocks forward, and
+// coefficients of the whole int16 range (damaged streams) back onto random samples.
+Bytes run_sub8x8_dct8(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<uint8_t> src(kArea), pred(kArea);
+    for (int i = 0; i < kArea; ++i) {
+        const bool swing = seed % 3 == 0;
+        src[i] = swing ? ((i + i / kStride) % 2 ? 255 : 0) : uint8_t(rng());
+        pred[i] = swing ? uint8_t(255 - src[i]) : seed % 3 == 1 ? src[i] : uint8_t(rng());
+    }
+    std::vector<int16_t> dct(64, 0x1234);
+    k.sub8x8_dct8(dct.data(), src.data(), kStride, pred.data(), kStride);
+    return bytes_of(dct);
+}
+
+Bytes run_add8x8_idct8(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<int16_t> dct(64);
+    for (int16_t &c : dct)
+        c = int16_t(seed % 2 ? uniform(rng, -32768, 32767) : uniform(rng, -300, 300));
+    std::vector<uint8_t> dst(kArea);
+    for (uint8_t &d : dst)
+        d = uint8_t(rng());
+    k.add8x8_idct8(dst.data(), kStride, dct.data());
+    return dst;
+}
+
+// Quantisation with multipliers and biases of the whole uint16 range (the products wrap), and
+// zero coefficients, whose bias alone can quantise to a non-zero level.
+Bytes run_quant_8x8(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<int16_t> dct(64);
+    uint16_t mf[64], bias[64];
+    for (int i = 0; i < 64; ++i) {
+        dct[i] = int16_t(uniform(rng, 0, 3) == 0 ? 0 : uniform(rng, -32768, 32767));
+        mf[i] = uint16_t(seed % 2 ? rng() : uniform(rng, 1, 40));
+        bias[i] = uint16_t(seed % 2 ? rng() : uniform(rng, 0, 20000));
+    }
+    const int nonzero = k.quant_8x8(dct.data(), mf, bias);
+    Bytes out = bytes_of(dct);
+    out.push_back(uint8_t(nonzero));
+    return out;
+}
+
+// Blocks of random samples, and of 0 against 255 (the largest sum).
+Bytes run_sad_8x8(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<uint8_t> a(kArea), b(kArea);
+    for (int i = 0; i < kArea; ++i) {
+        a[i] = seed % 3 == 0 ? 0 : uint8_t(rng());
+        b[i] = seed % 3 == 0 ? 255 : uint8_t(rng());
+    }
+    const int sad = k.sad_8x8(a.data(), kStride, b.data(), 8 + int(seed % 9));
+    return bytes_of(std::vector<int>{sad});
+}
+
+// Coefficients that leave some sets all zero, and the cells of the non-zero grid around them.
+Bytes run_zigzag_interleave(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<int16_t> in(64), out(64, 0x1234);
+    const int zero_sets = uniform(rng, 0, 15);
+    for (int i = 0; i < 64; ++i)
+        in[i] = int16_t(zero_sets & (1 << (i % 4)) ? 0 : uniform(rng, -3, 3) * (rng() % 2));
+    Bytes nnz(2 * 17, 0x77);
+    k.zigzag_interleave_8x8_cavlc(out.data(), in.data(), nnz.data());
+    Bytes result = bytes_of(out);
+    result.insert(result.end(), nnz.begin(), nnz.end());
+    return result;
+}
+
+struct KernelCase {
+    const char *name;
+    Bytes (*run)(const KernelTable &, unsigned seed);
+};
+
+const KernelCase kKernels[] = {
+    {"idct_islow", run_idct_islow},
+    {"idct_ifast", run_idct_ifast},
+    {"idct with its own range table", run_idct_own_table},
+    {"fdct_islow", run_fdct_islow},
+    {"fdct_ifast", run_fdct_ifast},
+    {"quantise", run_quantise},
+    {"sub8x8_dct8", run_sub8x8_dct8},
+    {"add8x8_idct8", run_add8x8_idct8},
+    {"quant_8x8", run_quant_8x8},
+    {"sad_8x8", run_sad_8x8},
+    {"zigzag_interleave_8x8_cavlc", run_zigzag_interleave},
+};
+
+struct LevelCase {
+    const char *name;
+    SimdLevel level;
+};
+
+void PrintTo(const LevelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SimdKernelTest : public testing::TestWithParam<LevelCase>
+{
+};
+
+TEST_P(SimdKernelTest, MatchesTheReferenceBitForBit)
+{
+    const KernelTable *vector = kyr::simd_kernels_for(GetParam().level);
+    if (!vector)
+        GTEST_SKIP() << "this processor has no " << GetParam().name;
+    const KernelTable &reference = *kyr::simd_kernels_for(SimdLevel::None);
+    for (const KernelCase &kernel : kKernels) {
+        for (unsigned seed = 0; seed < 600; ++seed)
+            ASSERT_EQ(kernel.run(*vector, seed), kernel.run(reference, seed))
+                << kernel.name << ", seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, SimdKernelTest,
+                         testing::Values(LevelCase{"SSE2", SimdLevel::Sse2},
+                                         LevelCase{"AVX2", SimdLevel::Avx2}),
+                         [](const testing::TestParamInfo<LevelCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

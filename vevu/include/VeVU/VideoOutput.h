@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSize>
 
+class QPaintDevice;
 class QWidget;
 
 namespace VeVU {
@@ -50,6 +51,7 @@ public:
     virtual void setRegionOfInterest(const QRectF &roi) { m_roi = roi; }
     QRectF regionOfInterest() const { return m_roi; }
     QRectF realROI() const;
+    // The frame's size as displayed (after orientation).
     QSize videoFrameSize() const { return m_frameSize; }
 
     // Colour adjustment in the output itself; false when it has none.
@@ -76,6 +78,8 @@ protected:
     void setVideoFrameSize(const QSize &size) { m_frameSize = size; }
     // Runs the enabled filters over a frame while `frame` is being painted.
     void applyFilters(Statistics *statistics, VideoFrame *frame);
+    // Runs them over `area` of a paint device showing the frame at `timestamp` seconds.
+    void applyFilters(QPaintDevice *device, const QRect &area, double timestamp);
 
 private:
     MpvSession *m_session = nullptr;

@@ -10,8 +10,14 @@
 #include "EngineOptions.h"
 #include "LogLevel.h"
 #include "MediaProbe.h"
+#include "kyr/KyrFrameIndex.h"
+#include "kyr/KyrLibrary.h"
+#include "kyr/KyrParallelDecoder.h"
+#include "kyr/KyrStreamSource.h"
+#include "mpv/KyrStreamProtocol.h"
 #include "mpv/MpvSession.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QPointer>
@@ -30,6 +36,7 @@ constexpr int kEndReasonEof = 0;
 constexpr int kEndReasonError = 4;
 constexpr int kDefaultNotifyMs = 500;
 constexpr double kAssumedFps = 25.0;
+constexpr double kDefaultKyrFps = 25.0;
 
 bool isNetworkUrl(const QString &file)
 {
@@ -40,6 +47,86 @@ bool isNetworkUrl(const QString &file)
 QString localPath(const QString &file)
 {
     return file.startsWith(QLatin1String("file://")) ? QUrl(file).toLocalFile() : file;
+}
+
+// A kyr stream played as raw video decoded by libkyr.
+struct KyrPlayback {
+    bool active = false;
+    QString url;
+    QString fileOptions; // per-file engine options of the raw video demuxer
+    QString version;
+    QString pixelFormat;
+    QString library;
+    int width = 0;
+    int height = 0;
+    int frames = 0;
+    double fps = 0;
+};
+
+QString trPlayer(const char *text)
+{
+    return QCoreApplication::translate("VeVU::AVPlayer", text);
+}
+
+// Checks that the library and the stream are usable and describes the raw video the engine gets.
+AVError prepareKyr(const QString &file, double forcedFps, MpvSession *session, KyrPlayback *k)
+{
+    const KyrLibrary *library = KyrLibrary::instance();
+    if (!library)
+        return AVError(AVError::OpenError,
+                       trPlayer(QT_TRANSLATE_NOOP(
+                                    "VeVU::AVPlayer",
+                                    "%1: kyr streams need the libkyr library, which could not be "
+                                    "loaded: %2"))
+                           .arg(file, KyrLibrary::errorString()));
+    const KyrFrameIndex index(localPath(file));
+    if (!index.isValid())
+        return AVError(AVError::FormatError, index.errorString());
+    if (!KyrStreamProtocol::install(session))
+        return AVError(AVError::OpenError,
+                       trPlayer(QT_TRANSLATE_NOOP("VeVU::AVPlayer",
+                                                  "%1: the engine does not take the kyr stream"))
+                           .arg(file));
+    k->active = true;
+    k->url = KyrStreamSource::urlFor(index.path());
+    k->version = index.versionName();
+    k->pixelFormat = index.pixelFormatName();
+    k->library = library->versionText();
+    k->width = index.width();
+    k->height = index.height();
+    k->frames = index.frameCount();
+    k->fps = forcedFps > 0 ? forcedFps : kDefaultKyrFps;
+    k->fileOptions = QStringLiteral("demuxer=rawvideo,demuxer-rawvideo-w=%1,demuxer-rawvideo-h=%2,"
+                                    "demuxer-rawvideo-fps=%3,demuxer-rawvideo-mp-format=%4,"
+                                    "demuxer-rawvideo-size=%5%6")
+                         .arg(k->width)
+                         .arg(k->height)
+                         .arg(QString::number(k->fps, 'g', 10), k->pixelFormat)
+                         .arg(index.pictureSize())
+                         .arg(index.format() == KYR_FORMAT_YUV420
+                                  ? QStringLiteral(",vf-append=format:chroma-location=mpeg1/jpeg")
+                                  : QString());
+    return AVError();
+}
+
+void addKyrStatistics(const KyrPlayback &k, Statistics &s)
+{
+    s.format = QStringLiteral("kyr");
+    s.video.codec = QStringLiteral("kyr");
+    s.video.codec_long = QStringLiteral("kyr %1").arg(k.version);
+    s.video.decoder = QStringLiteral("libkyr");
+    s.video.decoder_detail =
+        trPlayer(
+            QT_TRANSLATE_NOOP("VeVU::AVPlayer", "libkyr %1, frames decoded ahead on %2 threads"))
+            .arg(k.library)
+            .arg(KyrParallelDecoder::defaultWorkerCount());
+    s.video.frames = k.frames;
+    s.video.frame_rate = k.fps;
+    s.video.total_time = QTime(0, 0).addMSecs(static_cast<int>(k.frames * 1000.0 / k.fps));
+    s.video_only.gop_size = 1;
+    s.video_only.width = s.video_only.coded_width = k.width;
+    s.video_only.height = s.video_only.coded_height = k.height;
+    s.video_only.pixel_format = k.pixelFormat;
 }
 
 QVariantMap lavfiEntry(const QString &label, const QString &graph)
@@ -83,6 +170,7 @@ struct AVPlayer::Private {
     QPointer<MediaProbe> probe;
     MediaProbe::Result probed;
     std::shared_ptr<std::atomic<double>> displayFps = std::make_shared<std::atomic<double>>(0.0);
+    KyrPlayback kyr;
 };
 
 AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
@@ -183,6 +271,16 @@ void AVPlayer::play()
         setStatus(InvalidMedia);
         return;
     }
+    d->kyr = KyrPlayback();
+    if (!isNetworkUrl(m_file) && KyrFrameIndex::isKyrFile(localPath(m_file))) {
+        const AVError problem = prepareKyr(m_file, m_forcedFps, d->session, &d->kyr);
+        if (problem.error() != AVError::NoError) {
+            d->kyr = KyrPlayback();
+            reportError(problem);
+            setStatus(InvalidMedia);
+            return;
+        }
+    }
     m_audio->applyAll();
     applyLoadOptions();
     d->activeSerial = ++d->loadSerial;
@@ -198,24 +296,27 @@ void AVPlayer::play()
     setStatus(LoadingMedia);
     d->activeEntry = 0;
     const quint64 serial = d->activeSerial;
-    d->session->command(
-        {QStringLiteral("loadfile"), localPath(m_file), QStringLiteral("replace")},
-        [this, serial](int e, const QVariant &result) {
-            if (serial != d->activeSerial)
-                return;
-            if (e < 0) {
-                d->activeSerial = 0;
-                reportError(AVError(AVError::OpenError,
-                                    m_file + QLatin1String(": ") + MpvSession::errorText(e), e));
-                finishStop(false);
-                setStatus(InvalidMedia);
-                return;
-            }
-            d->activeEntry = result.toMap().value(QStringLiteral("playlist_entry_id")).toLongLong();
-            catchUpWithEngine();
-        });
+    QVariantList load{QStringLiteral("loadfile"), d->kyr.active ? d->kyr.url : localPath(m_file),
+                      QStringLiteral("replace")};
+    if (d->kyr.active)
+        load.append(d->kyr.fileOptions);
+    d->session->command(load, [this, serial](int e, const QVariant &result) {
+        if (serial != d->activeSerial)
+            return;
+        if (e < 0) {
+            d->activeSerial = 0;
+            reportError(AVError(AVError::OpenError,
+                                m_file + QLatin1String(": ") + MpvSession::errorText(e), e));
+            finishStop(false);
+            setStatus(InvalidMedia);
+            return;
+        }
+        d->activeEntry = result.toMap().value(QStringLiteral("playlist_entry_id")).toLongLong();
+        catchUpWithEngine();
+    });
     d->loadTimer.start(static_cast<int>(qBound<qint64>(1, m_interruptTimeoutMs, 0x7fffffff)));
-    startProbe();
+    if (!d->kyr.active) // libavformat knows no kyr streams
+        startProbe();
 }
 
 void AVPlayer::applyLoadOptions()
@@ -995,6 +1096,8 @@ Statistics AVPlayer::statistics() const
     const QVariantMap params = v.value(QStringLiteral("video-params")).toMap();
     if (s.video.available && params.contains(QStringLiteral("pixelformat")))
         s.video_only.pixel_format = params.value(QStringLiteral("pixelformat")).toString();
+    if (d->kyr.active && s.video.available)
+        addKyrStatistics(d->kyr, s);
     s.video_only.setCurrentDisplayFPSSource(d->displayFps);
     return s;
 }

@@ -1,6 +1,7 @@
 #include <VeVU/VideoOutput.h>
 
 #include <VeVU/AVPlayer.h>
+#include <VeVU/Statistics.h>
 #include <VeVU/VideoFilter.h>
 #include <VeVU/VideoFrame.h>
 
@@ -58,6 +59,23 @@ void VideoOutput::applyFilters(Statistics *statistics, VideoFrame *frame)
         if (!context->begin(&frame->imageRef(), QRect(QPoint(0, 0), frame->image().size())))
             continue;
         filter->apply(statistics, frame);
+        context->end();
+    }
+}
+
+void VideoOutput::applyFilters(QPaintDevice *device, const QRect &area, double timestamp)
+{
+    if (m_filters.isEmpty() || !device)
+        return;
+    Statistics statistics = m_player ? m_player->statistics() : Statistics();
+    VideoFrame frame(QImage(), timestamp);
+    for (VideoFilter *filter : qAsConst(m_filters)) {
+        if (!filter->isEnabled() || !filter->isSupported(VideoFilterContext::Painter))
+            continue;
+        VideoFilterContext *context = filter->context();
+        if (!context->begin(device, area))
+            continue;
+        filter->apply(&statistics, &frame);
         context->end();
     }
 }

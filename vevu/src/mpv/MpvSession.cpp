@@ -35,6 +35,7 @@ MpvSession::MpvSession(const QVariantMap &initialOptions, const QByteArray &requ
     }
     mpv_request_log_messages(m_handle, requestedLogLevel.constData());
     mpv_set_wakeup_callback(m_handle, &MpvSession::wakeup, this);
+    observe(QStringLiteral("vid"));
 }
 
 MpvSession::~MpvSession()
@@ -167,6 +168,18 @@ void MpvSession::observe(const QString &name)
     mpv_observe_property(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_NODE);
 }
 
+void MpvSession::videoOutputGained()
+{
+    // Requests run in order after the context's own teardown of the previous video output.
+    // A change of "vo" alone is lost while the engine rebuilds its video chain for the new
+    // context, so the track is dropped and selected again: that always opens the output anew.
+    setProperty(QStringLiteral("vo"), QStringLiteral("libmpv"));
+    if (m_videoTrack <= 0)
+        return;
+    setProperty(QStringLiteral("vid"), false);
+    setProperty(QStringLiteral("vid"), m_videoTrack);
+}
+
 void MpvSession::dispatch(const mpv_event &event)
 {
     switch (event.event_id) {
@@ -175,7 +188,10 @@ void MpvSession::dispatch(const mpv_event &event)
         const QVariant value = property->format == MPV_FORMAT_NODE
                                    ? variantFromNode(*static_cast<mpv_node *>(property->data))
                                    : QVariant();
-        emit propertyChanged(QString::fromUtf8(property->name), value);
+        const QString name = QString::fromUtf8(property->name);
+        if (name == QLatin1String("vid") && value.type() == QVariant::LongLong)
+            m_videoTrack = value.toLongLong();
+        emit propertyChanged(name, value);
         break;
     }
     case MPV_EVENT_GET_PROPERTY_REPLY: {
@@ -196,6 +212,7 @@ void MpvSession::dispatch(const mpv_event &event)
         break;
     }
     case MPV_EVENT_START_FILE:
+        m_videoTrack = 0; // a new playback selects its own track
         emit fileStarted(static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id);
         break;
     case MPV_EVENT_FILE_LOADED:

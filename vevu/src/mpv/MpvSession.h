@@ -39,6 +39,9 @@ public:
 
     // Opaque access for the video output bindings living beside this class.
     mpv_handle *handle() const { return m_handle; }
+    // Called by a new render context: it switches the playback to the render API and selects
+    // the video track again (freeing the previous context, or one being made, drops it).
+    void videoOutputGained();
 
 signals:
     void propertyChanged(const QString &name, const QVariant &value);
@@ -64,6 +67,7 @@ private:
     quint64 m_nextReplyId = 1;
     QHash<quint64, Reply> m_replies;
     QHash<quint64, QString> m_observed;
+    qint64 m_videoTrack = 0; // the playback's video track, 0 when none was selected
 };
 
 } // namespace VeVU

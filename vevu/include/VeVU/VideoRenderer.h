@@ -1,0 +1,92 @@
+#pragma once
+
+#include <VeVU/VideoFormat.h>
+#include <VeVU/VideoOutput.h>
+
+#include <QMetaObject>
+#include <QPointF>
+#include <QVariant>
+
+namespace VeVU {
+
+class OpenGLVideo;
+
+// Renderer ids. Those available here: VideoRendererId_Widget (QPainter on the engine's
+// software output) and VideoRendererId_GLWidget2 / VideoRendererId_OpenGLWidget (OpenGL in
+// a QOpenGLWidget). The others are known by name only: create() gives nullptr for them.
+constexpr VideoRendererId VideoRendererId_Widget = 0;
+constexpr VideoRendererId VideoRendererId_GLWidget = 1;
+constexpr VideoRendererId VideoRendererId_GLWidget2 = 2;
+constexpr VideoRendererId VideoRendererId_OpenGLWidget = 3;
+constexpr VideoRendererId VideoRendererId_OpenGLWindow = 4;
+constexpr VideoRendererId VideoRendererId_GraphicsItem = 5;
+constexpr VideoRendererId VideoRendererId_XV = 6;
+constexpr VideoRendererId VideoRendererId_X11 = 7;
+constexpr VideoRendererId VideoRendererId_Direct2D = 8;
+constexpr VideoRendererId VideoRendererId_GDI = 9;
+
+// A video output that is a widget: the concrete renderers derive from a QWidget class too,
+// so widget() is the renderer itself and deleting either deletes both.
+class VideoRenderer : public VideoOutput
+{
+public:
+    VideoRenderer();
+    ~VideoRenderer() override;
+
+    // Iterates the known ids: next() gives the first, next(last) gives nullptr.
+    static VideoRendererId *next(VideoRendererId *id = nullptr);
+    // The id's display name, nullptr for an unknown id.
+    static const char *name(VideoRendererId id);
+    // A new renderer (without parent), nullptr for an id not available here.
+    static VideoRenderer *create(VideoRendererId id);
+
+    // The OpenGL side for the user shader; nullptr for renderers without OpenGL.
+    virtual OpenGLVideo *opengl() const { return nullptr; }
+
+    // The format the renderer asks the decoder for when forced. The engine converts
+    // frames for its own outputs, so this records the wish and reports it back.
+    void forcePreferredPixelFormat(bool force = true) { m_forcePixelFormat = force; }
+    bool isPreferredPixelFormatForced() const { return m_forcePixelFormat; }
+    void setPreferredPixelFormat(VideoFormat::PixelFormat format) { m_pixelFormat = format; }
+    VideoFormat::PixelFormat preferredPixelFormat() const { return m_pixelFormat; }
+
+    void setOutAspectRatioMode(OutAspectRatioMode mode) override;
+    void setOutAspectRatio(double ratio) override;
+    void setOrientation(int degrees) override;
+    void setRegionOfInterest(const QRectF &roi) override;
+
+    // Where the whole frame is drawn in widget coordinates (after aspect, zoom and pan; may
+    // reach beyond the widget when zoomed).
+    QRectF videoRect() const;
+    // A widget position in frame pixels (may lie outside the frame).
+    QPointF mapToFrame(const QPointF &widgetPoint) const;
+    // A frame pixel position in widget coordinates.
+    QPointF mapFromFrame(const QPointF &framePoint) const;
+
+protected:
+    void attachEngine(MpvSession *session, AVPlayer *player) override;
+    // The drawing area's size in widget coordinates.
+    virtual QSizeF rendererSize() const = 0;
+    // Sends aspect, orientation, zoom and pan to the engine (after any change and resize).
+    void applyGeometry();
+    // False when the engine's output cannot turn the picture and the renderer turns it.
+    virtual bool engineRotates() const { return true; }
+    // A new engine value the renderer follows.
+    virtual void engineValueChanged(const QString &name, const QVariant &value);
+    // Runs the installed painter filters over the picture's area of `device`.
+    void paintFilters(QPaintDevice *device);
+
+private:
+    QSizeF displaySize() const;
+    QRectF zoomRegion() const;
+    double displayAspect() const;
+
+    QMetaObject::Connection m_engineConnection;
+    double m_videoAspect = 0; // of the decoded frame, before orientation
+    QSize m_decodedSize;
+    double m_timestamp = 0;
+    bool m_forcePixelFormat = false;
+    VideoFormat::PixelFormat m_pixelFormat = VideoFormat::Format_RGB32;
+};
+
+} // namespace VeVU

@@ -1,0 +1,214 @@
+#include "KyrFrameIndex.h"
+
+#include <kyr/kyr.h>
+
+#include <QDebug>
+#include <QFile>
+
+namespace VeVU {
+
+namespace {
+constexpr int kLabelSize = 4;
+constexpr int kMaxHeaderSize = 36;
+constexpr int kQtblBlockSize = KYR_QTBL_BLOCK_SIZE;
+
+int16_t s16(const uint8_t *p)
+{
+    return int16_t(uint16_t(p[0] | (p[1] << 8)));
+}
+
+int32_t s32(const uint8_t *p)
+{
+    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16)
+                   | (uint32_t(p[3]) << 24));
+}
+
+int headerSize(int version)
+{
+    switch (version) {
+    case KYR_VERSION_1_0:
+        return 22;
+    case KYR_VERSION_1_1:
+    case KYR_VERSION_1_2:
+    case KYR_VERSION_2_1:
+        return 36;
+    default:
+        return 0;
+    }
+}
+
+struct Header {
+    int width = 0;
+    int height = 0;
+    int format = 0;
+    bool thumbnail = false;
+    qint64 total = 0; // -1 when the lengths are impossible
+};
+
+Header parse(const uint8_t *h, int version)
+{
+    Header f;
+    qint64 lengths[4] = {};
+    if (version == KYR_VERSION_2_1) {
+        f.format = h[6];
+        f.thumbnail = h[10] != 0;
+        f.width = s16(h + 12);
+        f.height = s16(h + 14);
+        lengths[0] = s32(h + 16);
+        lengths[1] = s32(h + 20);
+    } else {
+        f.width = s16(h + 6);
+        f.height = s16(h + 8);
+        f.format = h[10];
+        lengths[0] = s32(h + 14);
+        lengths[1] = s32(h + 18);
+        f.thumbnail = version != KYR_VERSION_1_0 && h[23] != 0;
+    }
+    if (f.thumbnail) {
+        lengths[2] = s32(h + 28);
+        lengths[3] = s32(h + 32);
+    }
+    f.total = headerSize(version) + (version == KYR_VERSION_2_1 ? 0 : kQtblBlockSize);
+    for (qint64 length : lengths) {
+        if (length < 0) {
+            f.total = -1;
+            return f;
+        }
+        f.total += length;
+    }
+    return f;
+}
+
+// Odd YUV sizes are refused: the library's chroma planes are width / 2 wide, the raw video
+// demuxer would expect (width + 1) / 2 and show every row shifted.
+bool isPlayable(int version, int format, int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    if (version == KYR_VERSION_1_2)
+        return format == KYR_FORMAT_RGB24 || format == KYR_FORMAT_RGB32;
+    if (width % 2 != 0)
+        return false;
+    return format == KYR_FORMAT_YUV422 || (format == KYR_FORMAT_YUV420 && height % 2 == 0);
+}
+} // namespace
+
+bool KyrFrameIndex::hasLabel(const QByteArray &data)
+{
+    return data.size() >= kLabelSize && data.startsWith(QByteArray("kyr\0", kLabelSize));
+}
+
+bool KyrFrameIndex::isKyrFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && hasLabel(file.read(kLabelSize));
+}
+
+KyrFrameIndex::KyrFrameIndex(const QString &path) : m_path(path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString();
+        return;
+    }
+    const qint64 fileSize = file.size();
+    qint64 offset = 0;
+    uint8_t header[kMaxHeaderSize];
+    while (offset < fileSize) {
+        const qint64 got =
+            file.seek(offset) ? file.read(reinterpret_cast<char *>(header), kMaxHeaderSize) : -1;
+        if (got < 5 || !add(header, offset, fileSize))
+            break;
+        offset += m_frames.constLast().size;
+    }
+    if (offset < fileSize) {
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("truncated frame");
+        const QString where = QStringLiteral("%1: frame %2 at offset %3: %4")
+                                  .arg(path)
+                                  .arg(m_frames.size())
+                                  .arg(offset)
+                                  .arg(m_error);
+        if (m_frames.isEmpty())
+            m_error = where;
+        else
+            qWarning().noquote() << "VeVU:" << where << "- the stream ends before it";
+    }
+}
+
+bool KyrFrameIndex::add(const uint8_t *header, qint64 offset, qint64 fileSize)
+{
+    if (!hasLabel(QByteArray::fromRawData(reinterpret_cast<const char *>(header), kLabelSize))) {
+        m_error = QStringLiteral("no kyr frame label");
+        return false;
+    }
+    const int version = header[4];
+    if (headerSize(version) == 0) {
+        m_error = QStringLiteral("unsupported version 0x%1").arg(version, 2, 16, QLatin1Char('0'));
+        return false;
+    }
+    if (fileSize - offset < headerSize(version)) {
+        m_error = QStringLiteral("truncated header");
+        return false;
+    }
+    const Header h = parse(header, version);
+    if (h.total < 0 || h.total > INT32_MAX || h.total > fileSize - offset) {
+        m_error = QStringLiteral("damaged header (lengths beyond the file)");
+        return false;
+    }
+    if (m_frames.isEmpty()) {
+        if (!isPlayable(version, h.format, h.width, h.height)) {
+            m_error = QStringLiteral("picture %1x%2 of format %3 cannot be played")
+                          .arg(h.width)
+                          .arg(h.height)
+                          .arg(h.format);
+            return false;
+        }
+        m_version = version;
+        m_width = h.width;
+        m_height = h.height;
+        m_format = h.format;
+    } else if (version != m_version || h.width != m_width || h.height != m_height
+               || h.format != m_format) {
+        m_error = QStringLiteral("the picture or version changes");
+        return false;
+    }
+    m_frames.append(Frame{offset, qint32(h.total), h.thumbnail});
+    return true;
+}
+
+QString KyrFrameIndex::versionName() const
+{
+    return QStringLiteral("%1.%2").arg(m_version >> 4).arg(m_version & 15);
+}
+
+QString KyrFrameIndex::pixelFormatName() const
+{
+    switch (m_format) {
+    case KYR_FORMAT_YUV422:
+        return QStringLiteral("yuv422p");
+    case KYR_FORMAT_RGB24:
+        return QStringLiteral("rgb24");
+    case KYR_FORMAT_RGB32:
+        return QStringLiteral("rgba");
+    default:
+        return QStringLiteral("yuv420p");
+    }
+}
+
+qint64 KyrFrameIndex::pictureSize() const
+{
+    const qint64 luma = qint64(m_width) * m_height;
+    switch (m_format) {
+    case KYR_FORMAT_YUV422:
+        return luma + 2 * qint64(m_width / 2) * m_height;
+    case KYR_FORMAT_RGB24:
+        return luma * 3;
+    case KYR_FORMAT_RGB32:
+        return luma * 4;
+    default:
+        return luma + 2 * qint64(m_width / 2) * (m_height / 2);
+    }
+}
+
+} // namespace VeVU

@@ -8,10 +8,6 @@ cmake -S . -B build -G Ninja
 cmake --build build -j "$(nproc)"
 
 player=build/player/player
-if [ ! -x "$player" ]; then
-  echo "run.sh: the build finished, but the player is not built yet: nothing to start." >&2
-  exit 1
-fi
 
 file=${1:-}
 if [ -z "$file" ]; then

@@ -211,6 +211,13 @@ void PlayList::dropRowsBeyond(int rows)
         m_model->removeRows(rows, excess);
 }
 
+int PlayList::rowOf(const QString &url) const
+{
+    PlayListItem item;
+    item.setUrl(url);
+    return findItem(item, 0, 1);
+}
+
 int PlayList::findItem(const PlayListItem &item, int from, int step) const
 {
     for (int row = from; row >= 0 && row < m_model->rowCount(); row += step) {

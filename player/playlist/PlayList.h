@@ -39,6 +39,8 @@ public:
     void setItemAt(const PlayListItem &item, int row = 0);
     // Removes every entry of the url.
     void remove(const QString &url);
+    // The first row holding the url, or -1.
+    int rowOf(const QString &url) const;
 
 public Q_SLOTS:
     void clearItems();

@@ -112,7 +112,10 @@ bool QOptions::parse(int argc, const char *const *argv)
         const int equals = isLong ? argument.indexOf(QLatin1Char('=')) : -1;
         const QString name =
             isLong ? argument.mid(2, equals < 0 ? -1 : equals - 2) : argument.mid(1);
-        const int index = isLong ? findLong(name) : findShort(name);
+        // A long name with one dash ("-help") is what users type; a short name still wins.
+        int index = isLong ? findLong(name) : findShort(name);
+        if (index < 0 && !isLong)
+            index = findLong(name);
         if (index < 0) {
             qWarning("unknown option: %s", qUtf8Printable(argument));
             result = false;

@@ -281,6 +281,10 @@ void TestQOptions::parsing_data()
     QTest::newRow("--help") << QStringList{"--help"} << true << Values{{"h", true}}
                             << QStringList{};
     QTest::newRow("-h") << QStringList{"-h"} << true << Values{{"help", true}} << QStringList{};
+    QTest::newRow("-help") << QStringList{"-help"} << true << Values{{"help", true}}
+                           << QStringList{};
+    QTest::newRow("-decoders a;b")
+        << QStringList{"-decoders", "a;b"} << true << Values{{"vd", text("a;b")}} << QStringList{};
     QTest::newRow("--help=1") << QStringList{"--help=1"} << true << Values{{"help", true}}
                               << QStringList{};
     QTest::newRow("-vogl") << QStringList{"-vogl"} << false << Values{{"vo", text("gl")}}

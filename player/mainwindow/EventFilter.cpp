@@ -1,0 +1,274 @@
+#include "EventFilter.h"
+
+#include <VeVU/AVPlayer.h>
+#include <VeVU/AboutBoxes.h>
+#include <VeVU/AudioOutput.h>
+#include <VeVU/VideoCapture.h>
+#include <VeVU/VideoOutput.h>
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+void clearFullScreen(QWidget *window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowFullScreen);
+}
+
+void toggleFullScreen(QWidget *window)
+{
+    window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+}
+
+// The step grows with the volume so that quiet levels can be set finely.
+double volumeStep(double volume)
+{
+    if (volume > 0.5)
+        return 0.1;
+    if (volume > 0.1)
+        return 0.05;
+    return 0.025;
+}
+
+double speedStep(double speed)
+{
+    return speed < 1.4 ? 0.02 : 0.05;
+}
+
+} // namespace
+
+EventFilter::EventFilter(VeVU::AVPlayer *player) : QObject(player) {}
+
+EventFilter::~EventFilter()
+{
+    delete m_menu;
+}
+
+VeVU::AVPlayer *EventFilter::player() const
+{
+    return qobject_cast<VeVU::AVPlayer *>(parent());
+}
+
+QWidget *EventFilter::rendererWidget() const
+{
+    VeVU::AVPlayer *avPlayer = player();
+    if (!avPlayer || !avPlayer->renderer())
+        return nullptr;
+    return avPlayer->renderer()->widget();
+}
+
+void EventFilter::openLocalFile()
+{
+    const QString file = QFileDialog::getOpenFileName(nullptr, tr("Open a video"));
+    if (!file.isEmpty() && player())
+        player()->play(file);
+}
+
+void EventFilter::about()
+{
+    VeVU::about();
+}
+
+void EventFilter::aboutFFmpeg()
+{
+    VeVU::aboutFFmpeg();
+}
+
+void EventFilter::help()
+{
+    emit helpRequested();
+}
+
+bool EventFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *widget = rendererWidget();
+    if (!widget || watched != widget)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            if (auto *window = qobject_cast<QWidget *>(player()->parent()))
+                toggleFullScreen(window);
+        }
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (drag->mimeData()->hasUrls())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        if (!drop->mimeData()->hasUrls()) {
+            drop->ignore();
+            return true;
+        }
+        const QString file = drop->mimeData()->urls().first().toLocalFile();
+        player()->stop();
+        player()->play(file);
+        drop->acceptProposedAction();
+        return true;
+    }
+    case QEvent::ContextMenu:
+        showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
+        return true;
+    case QEvent::GraphicsSceneContextMenu:
+        showMenu(static_cast<QGraphicsSceneContextMenuEvent *>(event)->screenPos());
+        return true;
+    case QEvent::KeyPress:
+        return handleKey(static_cast<QKeyEvent *>(event));
+    default:
+        return false;
+    }
+}
+
+bool EventFilter::handleKey(QKeyEvent *event)
+{
+    VeVU::AVPlayer *avPlayer = player();
+    VeVU::VideoOutput *renderer = avPlayer->renderer();
+    const bool ctrl = event->modifiers() == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        qDebug("isPaused = %d", avPlayer->isPaused());
+        avPlayer->togglePause();
+        return true;
+    case Qt::Key_0:
+        avPlayer->seek(0);
+        return true;
+    case Qt::Key_A:
+        renderer->setOutAspectRatioMode(
+            VeVU::VideoOutput::OutAspectRatioMode((renderer->outAspectRatioMode() + 1) % 2));
+        return true;
+    case Qt::Key_B:
+        avPlayer->stepBackward();
+        return true;
+    case Qt::Key_C:
+        if (avPlayer->videoCapture())
+            avPlayer->videoCapture()->capture();
+        return true;
+    case Qt::Key_D:
+        avPlayer->setNotifyInterval(avPlayer->notifyInterval() - 100);
+        return true;
+    case Qt::Key_U:
+        avPlayer->setNotifyInterval(avPlayer->notifyInterval() + 100);
+        return true;
+    case Qt::Key_F: {
+        QWidget *window = QApplication::activeWindow();
+        if (!window)
+            return false;
+        toggleFullScreen(window);
+        return true;
+    }
+    case Qt::Key_M:
+        if (VeVU::AudioOutput *audio = avPlayer->audio())
+            audio->setMute(!audio->isMute());
+        return true;
+    case Qt::Key_N:
+        avPlayer->stepForward();
+        return true;
+    case Qt::Key_O:
+        if (ctrl)
+            openLocalFile();
+        else
+            emit showNextOSD();
+        return true;
+    case Qt::Key_P:
+        avPlayer->stop();
+        avPlayer->play();
+        return true;
+    case Qt::Key_Q:
+    case Qt::Key_Escape:
+        if (auto *window = qobject_cast<QWidget *>(avPlayer->parent())) {
+            if (window->isFullScreen())
+                clearFullScreen(window);
+        }
+        return true;
+    case Qt::Key_R:
+        renderer->setOrientation(renderer->orientation() + 90);
+        qDebug("orientation: %d", renderer->orientation());
+        return true;
+    case Qt::Key_S:
+        avPlayer->stop();
+        return true;
+    case Qt::Key_T: {
+        QWidget *active = QApplication::activeWindow();
+        if (!active)
+            return false;
+        QWidget *window = active->window();
+        window->setWindowFlags(window->windowFlags() ^ Qt::WindowStaysOnTopHint);
+        window->show();
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const bool forward = event->key() == Qt::Key_Right;
+        qDebug(forward ? "->" : "<-");
+        avPlayer->setSeekType(event->isAutoRepeat() ? VeVU::AVPlayer::KeyFrameSeek
+                                                    : VeVU::AVPlayer::AccurateSeek);
+        if (forward)
+            avPlayer->seekForward();
+        else
+            avPlayer->seekBackward();
+        return true;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (ctrl)
+            changeSpeed(event->key() == Qt::Key_Up);
+        else
+            changeVolume(event->key() == Qt::Key_Up);
+        return true;
+    case Qt::Key_F1:
+        emit helpRequested();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EventFilter::changeSpeed(bool up)
+{
+    VeVU::AVPlayer *avPlayer = player();
+    const double speed = avPlayer->speed();
+    double next = up ? speed + speedStep(speed) : qMax(0.0, speed - speedStep(speed));
+    if (std::fabs(next - 1.0) <= 0.01)
+        next = 1.0;
+    avPlayer->setSpeed(next);
+}
+
+void EventFilter::changeVolume(bool up)
+{
+    VeVU::AudioOutput *audio = player()->audio();
+    if (!audio || !audio->isAvailable())
+        return;
+    const double volume = audio->volume();
+    audio->setVolume(up ? volume + volumeStep(volume) : volume - volumeStep(volume));
+    qDebug("vol = %.3f", audio->volume());
+}
+
+void EventFilter::showMenu(const QPoint &position)
+{
+    if (!m_menu) {
+        m_menu = new QMenu();
+        m_menu->addAction(tr("Open"), this, &EventFilter::openLocalFile);
+        m_menu->addSeparator();
+        m_menu->addAction(tr("About"), this, &EventFilter::about);
+        m_menu->addAction(tr("Help"), this, &EventFilter::help);
+        m_menu->addSeparator();
+    }
+    m_menu->exec(position);
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <VeVU/VideoOutput.h>
+
+#include <QString>
+
+// The renderer id for a -vo name (any case); unknown names give the default OpenGL renderer.
+VeVU::VideoRendererId rendererId_from_opt_name(const QString &name);
+
+// The renderer name a program path asks for: "player-qt" or "player-qt.exe" asks for "qt".
+// Empty when the path carries no such suffix.
+QString rendererNameFromExecutable(const QString &executablePath);

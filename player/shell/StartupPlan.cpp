@@ -1,0 +1,81 @@
+#include "StartupPlan.h"
+
+#include "RendererNames.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+QString chosenRendererName(const QOptions &options, const QString &executablePath)
+{
+    if (!options.option(QStringLiteral("vo")).isSet()) {
+        const QString fromExecutable = rendererNameFromExecutable(executablePath);
+        if (!fromExecutable.isEmpty())
+            return fromExecutable;
+    }
+    return options.value(QStringLiteral("vo")).toString();
+}
+
+QString fileToPlay(const QOptions &options, const QStringList &arguments)
+{
+    if (options.option(QStringLiteral("file")).isSet())
+        return options.value(QStringLiteral("file")).toString();
+    return trailingFile(arguments);
+}
+
+} // namespace
+
+StartupPlan StartupPlan::fromOptions(const QOptions &options, const QStringList &arguments)
+{
+    StartupPlan plan;
+    plan.rendererName = chosenRendererName(options, arguments.value(0));
+    plan.size = QSize(options.value(QStringLiteral("width")).toInt(),
+                      options.value(QStringLiteral("height")).toInt());
+    plan.hasX = options.option(QStringLiteral("x")).isSet();
+    plan.hasY = options.option(QStringLiteral("y")).isSet();
+    plan.requestedPosition = QPoint(options.value(QStringLiteral("x")).toInt(),
+                                    options.value(QStringLiteral("y")).toInt());
+    plan.fullScreen = options.value(QStringLiteral("fullscreen")).toBool();
+    plan.hasAudioBackends = options.option(QStringLiteral("ao")).isSet();
+    if (plan.hasAudioBackends)
+        plan.audioBackends = splitAudioBackends(options.value(QStringLiteral("ao")).toString());
+    if (options.option(QStringLiteral("vd")).isSet())
+        plan.decoderNames = options.value(QStringLiteral("vd"))
+                                .toString()
+                                .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    plan.file = fileToPlay(options, arguments);
+    return plan;
+}
+
+QPoint StartupPlan::position(const QPoint &current) const
+{
+    return QPoint(hasX ? requestedPosition.x() : current.x(),
+                  hasY ? requestedPosition.y() : current.y());
+}
+
+QString absoluteMediaPath(const QString &file, const QString &workingDir)
+{
+    // A scheme of one letter is a Windows drive, not a URL.
+    if (file.isEmpty() || QUrl(file).scheme().size() > 1 || !QFileInfo(file).isRelative())
+        return file;
+    return QDir(workingDir).absoluteFilePath(file);
+}
+
+QStringList splitAudioBackends(const QString &text)
+{
+    const QChar separator = text.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
+    return text.split(separator, Qt::SkipEmptyParts);
+}
+
+QString trailingFile(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return QString();
+    const QString &last = arguments.last();
+    const QString &beforeLast = arguments.at(arguments.size() - 2);
+    if (last.startsWith(QLatin1Char('-')) || beforeLast.startsWith(QLatin1Char('-')))
+        return QString();
+    return last;
+}

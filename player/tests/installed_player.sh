@@ -1,0 +1,42 @@
+#!/bin/bash
+# Installs the player component into a temporary prefix and plays a kyr stream with the installed
+# program: it must run from there, with VeVU and libkyr loaded from its own library folder.
+# Arguments: the build directory and the kyr tool.
+set -euo pipefail
+build=$1
+kyr_tool=$2
+
+work=$(mktemp -d)
+trap 'kill "$player_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+player_pid=
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" --component player >/dev/null
+
+for f in bin/player lib/kyr-player/libVeVU.so lib/kyr-player/libVeVUWidgets.so \
+         lib/kyr-player/libkyr.so.2 share/applications/org.kyrplayer.Player.desktop \
+         share/metainfo/org.kyrplayer.Player.metainfo.xml \
+         share/icons/hicolor/scalable/apps/org.kyrplayer.Player.svg; do
+  [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+desktop-file-validate "$prefix/share/applications/org.kyrplayer.Player.desktop"
+grep -q '^Exec=player %U$' "$prefix/share/applications/org.kyrplayer.Player.desktop"
+
+ffmpeg -v error -f lavfi -i "color=c=blue:s=160x120:r=25:d=4" -pix_fmt yuv420p "$work/clip.y4m"
+"$kyr_tool" encode -v 1.1 "$work/clip.y4m" "$work/clip.kyr" >/dev/null
+
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export QT_QPA_PLATFORM=offscreen
+"$prefix/bin/player" -vo qt -ao null "$work/clip.kyr" >"$work/out.txt" 2>&1 &
+player_pid=$!
+
+# Playing: the window reached the buffered state, with every library mapped from the prefix.
+for _ in $(seq 100); do
+  grep -q 'status changed.*Buffered' "$work/out.txt" && break
+  sleep 0.1
+done
+grep -q 'status changed.*Buffered' "$work/out.txt" || { cat "$work/out.txt"; exit 1; }
+maps=$(cat "/proc/$player_pid/maps")
+for lib in libVeVU.so libVeVUWidgets.so libkyr.so.2; do
+  grep -q "$prefix/lib/kyr-player/$lib" <<<"$maps" || { echo "$lib not loaded from the prefix"; exit 1; }
+done
+echo "installed player plays from $prefix"

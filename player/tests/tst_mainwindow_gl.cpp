@@ -1,0 +1,122 @@
+#include "MainWindow.h"
+#include "Slider.h"
+#include "VideoEQConfigPage.h"
+
+#include <VeVU/AVPlayer.h>
+#include <VeVU/VideoRenderer.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QOpenGLWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <clocale>
+#include <memory>
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+bool isBlue(QRgb pixel)
+{
+    return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+QAction *findEntry(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The main window with the OpenGL renderer, under Xvfb with Mesa.
+class tst_MainWindowGL : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        std::setlocale(LC_NUMERIC, "C");
+        QVERIFY(m_dir.isValid());
+        m_clip = m_dir.filePath(QStringLiteral("blue.mkv"));
+        QProcess process;
+        process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                      {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                       QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                       QStringLiteral("-i"), QStringLiteral("color=c=blue:s=320x240:r=25:d=3"),
+                       QStringLiteral("-c:v"), QStringLiteral("mpeg4"), m_clip});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+    }
+
+    // Starts on the OpenGL renderer, then switches to the QPainter renderer through the menu
+    // and plays on it.
+    void installsAndSwitchesRenderer()
+    {
+        MainWindow window;
+        window.setProperty("rendererId", VeVU::VideoRendererId_OpenGLWidget);
+        window.setAudioBackends({QStringLiteral("null")});
+        window.resize(480, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.findChild<VeVU::AVPlayer *>());
+        auto *player = window.findChild<VeVU::AVPlayer *>();
+
+        auto *gl = dynamic_cast<VeVU::VideoRenderer *>(player->renderer());
+        QVERIFY(gl);
+        QCOMPARE(gl->id(), VeVU::VideoRendererId_OpenGLWidget);
+        QWidget *glWidget = gl->widget();
+        QCOMPARE(glWidget->parentWidget(), &window);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QOpenGLWidget *>(glWidget)->isValid(), kWaitMs);
+        auto *eq = window.findChild<VideoEQConfigPage *>();
+        QCOMPARE(eq->engines(), (QVector<VideoEQConfigPage::Engine>{VideoEQConfigPage::SWScale,
+                                                                    VideoEQConfigPage::GLSL}));
+        QCOMPARE(eq->engine(), VideoEQConfigPage::GLSL);
+        // The GLSL engine adjusts colours on the GPU: no pixel format is forced on the decoder.
+        QVERIFY(!gl->isPreferredPixelFormatForced());
+
+        QMenu *options = window.findChild<QMenu *>(QStringLiteral("optionsMenu"));
+        QMenu *renderers = findEntry(options, QStringLiteral("Renderer"))->menu();
+        QPointer<QWidget> oldWidget(glWidget);
+        const QString painterName =
+            QString::fromLatin1(VeVU::VideoRenderer::name(VeVU::VideoRendererId_Widget));
+        findEntry(renderers, painterName)->trigger();
+        auto *painter = dynamic_cast<VeVU::VideoRenderer *>(player->renderer());
+        QVERIFY(painter && painter != gl);
+        QCOMPARE(painter->id(), VeVU::VideoRendererId_Widget);
+        QTRY_VERIFY(oldWidget.isNull());
+        QCOMPARE(painter->widget()->parentWidget(), &window);
+        QStringList checked;
+        for (QAction *action : renderers->actions()) {
+            if (action->isChecked())
+                checked.append(action->text());
+        }
+        QCOMPARE(checked, QStringList{painterName});
+        QCOMPARE(eq->engines(), QVector<VideoEQConfigPage::Engine>{VideoEQConfigPage::SWScale});
+        QVERIFY(painter->isPreferredPixelFormatForced());
+        QCOMPARE(painter->preferredPixelFormat(), VeVU::VideoFormat::Format_RGB32);
+
+        window.play(m_clip);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), kWaitMs);
+        QWidget *video = painter->widget();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            isBlue(video->grab().toImage().pixel(video->width() / 2, video->height() / 2)),
+            kWaitMs);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_clip;
+};
+
+QTEST_MAIN(tst_MainWindowGL)
+#include "tst_mainwindow_gl.moc"

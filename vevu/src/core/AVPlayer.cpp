@@ -29,6 +29,19 @@
 namespace VeVU {
 
 namespace {
+
+// Video outputs ask for statistics on every painted frame (on the GUI thread, like every call
+// on the player): describe each decoder once.
+QString decoderDescription(const QString &name)
+{
+    static QHash<QString, QString> descriptions;
+    auto it = descriptions.constFind(name);
+    if (it != descriptions.constEnd())
+        return *it;
+    std::unique_ptr<VideoDecoder> decoder(VideoDecoder::create(name.toLatin1().constData()));
+    return *descriptions.insert(name, decoder ? decoder->description() : QString());
+}
+
 // Engine error codes of a failed load.
 constexpr int kLoadingFailed = -13;
 constexpr int kUnknownFormat = -17;
@@ -1067,10 +1080,7 @@ Statistics AVPlayer::statistics() const
                 track.value(QStringLiteral("demux-h"), s.video_only.height).toInt();
             s.video.decoder =
                 m_currentDecoder.isEmpty() ? QStringLiteral("FFmpeg") : m_currentDecoder;
-            std::unique_ptr<VideoDecoder> decoder(
-                VideoDecoder::create(s.video.decoder.toLatin1().constData()));
-            if (decoder)
-                s.video.decoder_detail = decoder->description();
+            s.video.decoder_detail = decoderDescription(s.video.decoder);
             s.video.current_time = now;
         } else if (type == QLatin1String("audio")) {
             const int index = m_audioTracks.indexOf(track.value(QStringLiteral("id")).toInt());

@@ -302,6 +302,7 @@ void CoreTest::positionsWithoutMedia()
     const Statistics s = player.statistics();
     QVERIFY(!s.video.available);
     QVERIFY(!s.audio.available);
+    QVERIFY2(!s.duration.isValid(), "an unknown length is no duration of 00:00:00");
     QCOMPARE(s.video_only.currentDisplayFPS(), 0.0);
     player.seek(1000); // nothing to seek in: ignored
     player.pause(true);

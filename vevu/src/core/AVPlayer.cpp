@@ -1059,7 +1059,9 @@ Statistics AVPlayer::statistics() const
     s.url = m_file;
     if (v.contains(QStringLiteral("file-format")))
         s.format = v.value(QStringLiteral("file-format")).toString();
-    s.duration = QTime(0, 0).addMSecs(static_cast<int>(m_durationMs));
+    // A stream of unknown length (live, or not loaded yet) has no valid duration.
+    if (m_durationMs > 0)
+        s.duration = QTime(0, 0).addMSecs(static_cast<int>(m_durationMs % 86400000));
     const QVariantMap metadata = v.value(QStringLiteral("metadata")).toMap();
     for (auto it = metadata.cbegin(); it != metadata.cend(); ++it)
         s.metadata.insert(it.key(), it.value().toString());

@@ -1,4 +1,5 @@
 #include "MprisService.h"
+#include "PrivateSessionBus.h"
 
 #include <VeVU/AVPlayer.h>
 #include <VeVU/AudioOutput.h>
@@ -72,7 +73,7 @@ private:
     QDBusMessage send(const QDBusMessage &msg);
     void startClip();
 
-    QProcess m_daemon;
+    PrivateSessionBus m_bus;
     QTemporaryDir m_dir;
     QString m_clip;
     VeVU::AVPlayer *m_player = nullptr;
@@ -92,17 +93,9 @@ void TestMpris::initTestCase()
          QStringLiteral("mpeg4"), QStringLiteral("-g"), QStringLiteral("5"), m_clip});
     QCOMPARE(rc, 0);
 
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address")});
-    QVERIFY2(m_daemon.waitForStarted(), "dbus-daemon is missing");
-    while (!m_daemon.canReadLine())
-        QVERIFY2(m_daemon.waitForReadyRead(10000), "dbus-daemon printed no address");
-    const QString address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    QVERIFY(QDBusConnection::sessionBus().isConnected());
-
-    QDBusConnection client = QDBusConnection::connectToBus(address, QStringLiteral("client"));
+    const QString failure = m_bus.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QDBusConnection client = m_bus.connect(QStringLiteral("client"));
     QVERIFY(client.isConnected());
     QVERIFY(client.connect(QString(), kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                            QStringLiteral("PropertiesChanged"), &m_listener,
@@ -114,8 +107,6 @@ void TestMpris::initTestCase()
 void TestMpris::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
-    m_daemon.terminate();
-    QVERIFY(m_daemon.waitForFinished(10000));
 }
 
 void TestMpris::init()

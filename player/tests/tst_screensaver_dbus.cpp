@@ -1,4 +1,6 @@
+#include "FakeScreenSaver.h"
 #include "MessageLog.h"
+#include "PrivateSessionBus.h"
 #include "ScreenSaver.h"
 
 #include <QAbstractEventDispatcher>
@@ -11,34 +13,10 @@
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
-const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
+const QString kService = FakeScreenSaver::service();
+const QString kPath = FakeScreenSaver::path();
 
 } // namespace
-
-// Stands in for the desktop's screen saver service and records what it was asked.
-class FakeScreenSaver : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
-public:
-    QStringList calls;
-    bool refuseNext = false;
-    uint lastCookie = 0;
-
-public Q_SLOTS:
-    uint Inhibit(const QString &application, const QString &reason)
-    {
-        calls.append(QStringLiteral("Inhibit %1").arg(application));
-        if (reason.isEmpty() || refuseNext) {
-            refuseNext = false;
-            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("refused"));
-            return 0;
-        }
-        return ++lastCookie;
-    }
-    void UnInhibit(uint cookie) { calls.append(QStringLiteral("UnInhibit %1").arg(cookie)); }
-};
 
 // Runs against a private session bus with a fake screen saver service on its own connection.
 class TestScreenSaverDBus : public QObject
@@ -62,8 +40,7 @@ private:
                 QStringLiteral("UnInhibit %1").arg(m_fake.lastCookie)};
     }
 
-    QProcess m_daemon;
-    QString m_address;
+    PrivateSessionBus m_bus;
     FakeScreenSaver m_fake;
 };
 
@@ -71,17 +48,10 @@ void TestScreenSaverDBus::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Player"));
     qRegisterMetaType<QProcess::ExitStatus>();
-    m_daemon.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address")});
-    QVERIFY2(m_daemon.waitForStarted(), "dbus-daemon is missing");
-    while (!m_daemon.canReadLine())
-        QVERIFY2(m_daemon.waitForReadyRead(10000), "dbus-daemon printed no address");
-    m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    QVERIFY(m_address.startsWith(QLatin1String("unix:")));
-    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
+    const QString failure = m_bus.start();
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    QDBusConnection service = QDBusConnection::connectToBus(m_address, QStringLiteral("fake"));
+    QDBusConnection service = m_bus.connect(QStringLiteral("fake"));
     QVERIFY(service.isConnected());
     QVERIFY(service.registerObject(kPath, &m_fake, QDBusConnection::ExportAllSlots));
     QVERIFY(service.registerService(kService));
@@ -91,8 +61,6 @@ void TestScreenSaverDBus::initTestCase()
 void TestScreenSaverDBus::cleanupTestCase()
 {
     QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
-    m_daemon.terminate();
-    QVERIFY(m_daemon.waitForFinished(10000));
 }
 
 void TestScreenSaverDBus::init()
@@ -167,7 +135,7 @@ void TestScreenSaverDBus::exit()
 
     QProcess helper;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
     helper.setProcessEnvironment(environment);
     QSignalSpy finished(&helper, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     helper.start(QStringLiteral(EXIT_HELPER), {mode});

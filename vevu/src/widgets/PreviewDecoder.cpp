@@ -1,5 +1,10 @@
 #include "PreviewDecoder.h"
 
+#include "kyr/KyrFrameIndex.h"
+#include "kyr/KyrPreview.h"
+
+#include <QCoreApplication>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -186,6 +191,17 @@ void PreviewDecoder::run()
                 return;
             request = *m_pending;
             m_pending.reset();
+        }
+        // kyr streams carry thumbnails: the fast path, without FFmpeg.
+        if (KyrFrameIndex::isKyrFile(request.file)) {
+            const QImage image = kyrPreviewImage(request.file, request.ms, 25.0, request.size);
+            if (m_quit)
+                return;
+            m_done(request.id, image,
+                   image.isNull() ? QCoreApplication::translate(
+                       "VeVU::VideoPreviewWidget", "The kyr frame could not be decoded")
+                                  : QString());
+            continue;
         }
         QString error;
         if (!m_source || m_source->file != request.file) {

@@ -14,7 +14,7 @@
 
 namespace VeVU {
 
-// Decodes single frames with FFmpeg on its own thread. Only the newest request waits: a new
+// Decodes single frames with FFmpeg (kyr streams with libkyr) on its own thread. Only the newest request waits: a new
 // one replaces any not yet started, so a burst of requests costs one decode at most.
 class PreviewDecoder
 {

@@ -1,8 +1,6 @@
 #include <VeVU/VideoPreviewWidget.h>
 
 #include "PreviewDecoder.h"
-#include "kyr/KyrFrameIndex.h"
-#include "kyr/KyrPreview.h"
 
 #include <QPainter>
 
@@ -37,16 +35,6 @@ void VideoPreviewWidget::preview()
 {
     if (m_file.isEmpty())
         return;
-    if (KyrFrameIndex::isKyrFile(m_file)) {
-        // kyr streams: the embedded thumbnail is quick enough to decode here; answers still
-        // due from the decoder are stale now (its requests count from 1).
-        m_request = 0;
-        m_requestedMs = m_timestamp;
-        const QImage image =
-            kyrPreviewImage(m_file, m_timestamp, 25.0, size() * devicePixelRatioF());
-        showResult(0, image, image.isNull() ? tr("The kyr frame could not be decoded") : QString());
-        return;
-    }
     if (!m_decoder) {
         m_decoder = std::make_unique<PreviewDecoder>(
             [this](quint64 request, const QImage &image, const QString &error) {

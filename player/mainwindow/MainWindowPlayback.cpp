@@ -248,9 +248,10 @@ void MainWindow::play(const QString &name)
     // With resume on, an entry played before starts where its last playback stopped.
     const qint64 resumeAt =
         config.resumePlayback() ? m_history->itemAt(m_history->rowOf(m_file)).lastTime() : 0;
-    m_resuming = resumeAt > 0;
-    if (m_resuming)
+    // A resume point of a load that never started must not move the next one.
+    if (resumeAt > 0 || m_resuming)
         m_player->setStartPosition(resumeAt);
+    m_resuming = resumeAt > 0;
 
     PlayListItem item;
     item.setUrl(m_file);

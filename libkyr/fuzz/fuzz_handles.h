@@ -76,6 +76,23 @@ inline std::vector<uint8_t> output_for(const Picture &p)
     return std::vector<uint8_t>(size_t(p.width) * size_t(p.height) * 4);
 }
 
+// The body of the whole-frame targets: the input on every kind of handle, decoded into a buffer
+// by the handles with use_cpu set and through the pass variants by the others.
+template <typename Decode, typename Pass>
+int fuzz_every_handle(const uint8_t *data, size_t size, Decode decode, Pass pass)
+{
+    kyr_set_output_callback(quiet);
+    if (size > kMaxInput)
+        return 0;
+    const Picture p = picture_of(data, size);
+    std::vector<uint8_t> out = output_for(p);
+    for (const Handle &h : handles_for(p, 1))
+        decode(h.get(), data, int(size), out);
+    for (const Handle &h : handles_for(p, 0))
+        pass(h.get(), data, int(size));
+    return 0;
+}
+
 } // namespace kyr_fuzz
 
 #endif

@@ -32,14 +32,5 @@ void pass_with(dec_info *handle, const uint8_t *data, int size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    kyr_set_output_callback(kyr_fuzz::quiet);
-    if (size > kyr_fuzz::kMaxInput)
-        return 0;
-    const kyr_fuzz::Picture p = kyr_fuzz::picture_of(data, size);
-    std::vector<uint8_t> out = kyr_fuzz::output_for(p);
-    for (const kyr_fuzz::Handle &h : kyr_fuzz::handles_for(p, 1))
-        thumbnail_with(h.get(), data, int(size), out);
-    for (const kyr_fuzz::Handle &h : kyr_fuzz::handles_for(p, 0))
-        pass_with(h.get(), data, int(size));
-    return 0;
+    return kyr_fuzz::fuzz_every_handle(data, size, thumbnail_with, pass_with);
 }

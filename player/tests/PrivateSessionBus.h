@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QString>
 
 // A session bus of the test's own: starts dbus-daemon and points the process's session bus at
@@ -47,6 +50,18 @@ public:
     QDBusConnection connect(const QString &name) const
     {
         return QDBusConnection::connectToBus(m_address, name);
+    }
+
+    // Calls over the named connection while this thread's event loop keeps running: the
+    // services under test answer on the thread the test runs on.
+    static QDBusMessage call(const QString &connection, const QDBusMessage &message)
+    {
+        QDBusPendingCall pending = QDBusConnection(connection).asyncCall(message);
+        QDBusPendingCallWatcher watcher(pending);
+        QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
+        if (!watcher.isFinished())
+            done.wait(10000);
+        return pending.reply();
     }
 
 private:

@@ -94,12 +94,7 @@ QDBusMessage tst_MainWindowDBus::callPlayer(const QString &method)
 {
     const QDBusMessage call =
         QDBusMessage::createMethodCall(kMpris, kMprisPath, kPlayerInterface, method);
-    QDBusPendingCall pending = QDBusConnection(QStringLiteral("desktop")).asyncCall(call);
-    QDBusPendingCallWatcher watcher(pending);
-    QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!watcher.isFinished())
-        done.wait(kWaitMs);
-    return pending.reply();
+    return PrivateSessionBus::call(QStringLiteral("desktop"), call);
 }
 
 void tst_MainWindowDBus::screenSaverIsHeldOffWhilePlaying()

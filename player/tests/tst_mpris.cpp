@@ -157,13 +157,7 @@ QDBusMessage TestMpris::call(const QString &method, const QVariantList &args)
 
 QDBusMessage TestMpris::send(const QDBusMessage &msg)
 {
-    // The service answers on the thread this test runs on, so waiting must keep its loop going.
-    QDBusPendingCall pending = QDBusConnection(QStringLiteral("client")).asyncCall(msg);
-    QDBusPendingCallWatcher watcher(pending);
-    QSignalSpy done(&watcher, &QDBusPendingCallWatcher::finished);
-    if (!watcher.isFinished())
-        done.wait(10000);
-    return pending.reply();
+    return PrivateSessionBus::call(QStringLiteral("client"), msg);
 }
 
 void TestMpris::startClip()

@@ -12,17 +12,19 @@ namespace VeVU {
 
 QImage kyrPreviewImage(const QString &path, qint64 ms, double fps, const QSize &maxSize)
 {
+    return kyrPreviewImage(KyrFrameIndex(path), ms, fps, maxSize);
+}
+
+QImage kyrPreviewImage(const KyrFrameIndex &index, qint64 ms, double fps, const QSize &maxSize)
+{
     const KyrLibrary *library = KyrLibrary::instance();
-    if (!library)
-        return QImage();
-    const KyrFrameIndex index(path);
-    if (!index.isValid())
+    if (!library || !index.isValid())
         return QImage();
     const double rate = fps > 0 ? fps : 25.0;
     const int n = int(
         qBound<qint64>(0, qint64(std::floor(ms * rate / 1000.0 + 1e-6)), index.frameCount() - 1));
     const KyrFrameIndex::Frame &frame = index.frame(n);
-    QFile file(path);
+    QFile file(index.path());
     if (!file.open(QIODevice::ReadOnly) || !file.seek(frame.offset))
         return QImage();
     const QByteArray bytes = file.read(frame.size);

@@ -193,8 +193,12 @@ void PreviewDecoder::run()
             m_pending.reset();
         }
         // kyr streams carry thumbnails: the fast path, without FFmpeg.
-        if (KyrFrameIndex::isKyrFile(request.file)) {
-            const QImage image = kyrPreviewImage(request.file, request.ms, 25.0, request.size);
+        if (m_kyrIndex && m_kyrIndex->path() != request.file)
+            m_kyrIndex.reset();
+        if (!m_kyrIndex && KyrFrameIndex::isKyrFile(request.file))
+            m_kyrIndex = std::make_unique<KyrFrameIndex>(request.file);
+        if (m_kyrIndex) {
+            const QImage image = kyrPreviewImage(*m_kyrIndex, request.ms, 25.0, request.size);
             if (m_quit)
                 return;
             m_done(request.id, image,

@@ -14,8 +14,11 @@
 
 namespace VeVU {
 
-// Decodes single frames with FFmpeg (kyr streams with libkyr) on its own thread. Only the newest request waits: a new
-// one replaces any not yet started, so a burst of requests costs one decode at most.
+class KyrFrameIndex;
+
+// Decodes single frames with FFmpeg (kyr streams with libkyr) on its own thread. Only the newest
+// request waits: a new one replaces any not yet started, so a burst of requests costs one decode at
+// most.
 class PreviewDecoder
 {
 public:
@@ -46,8 +49,9 @@ private:
     std::condition_variable m_wake;
     std::optional<Request> m_pending;
     quint64 m_lastId = 0;
-    std::atomic_bool m_quit{false};   // also breaks off a decode in progress
-    std::unique_ptr<Source> m_source; // used by the thread only
+    std::atomic_bool m_quit{false};            // also breaks off a decode in progress
+    std::unique_ptr<Source> m_source;          // used by the thread only
+    std::unique_ptr<KyrFrameIndex> m_kyrIndex; // the kyr stream previewed last (thread only)
     std::thread m_thread;
 };
 

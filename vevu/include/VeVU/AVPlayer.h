@@ -150,6 +150,8 @@ signals:
     void sourceChanged();
     void durationChanged(qint64 ms);
     void statisticsChanged();
+    // A new picture of the video reached the screen through the renderer (GUI thread).
+    void frameShown();
 
 private:
     friend class SubtitleFilter;

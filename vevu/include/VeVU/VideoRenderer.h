@@ -75,6 +75,8 @@ protected:
     virtual void engineValueChanged(const QString &name, const QVariant &value);
     // Runs the installed painter filters over the picture's area of `device`.
     void paintFilters(QPaintDevice *device);
+    // Renderers call this once a new picture of the engine is on the screen.
+    void frameShown();
 
 private:
     QSizeF displaySize() const;

@@ -15,6 +15,8 @@
 #include <QOpenGLShaderProgram>
 #include <QPainter>
 
+#include <utility>
+
 namespace VeVU {
 
 namespace {
@@ -91,10 +93,16 @@ void OpenGLWidgetRenderer::createRenderContext()
     if (!m_context)
         return;
     connect(m_context.get(), &MpvRenderContext::frameReady, this, [this] {
-        if (m_context && m_context->update())
+        if (m_context && m_context->update()) {
+            m_newPicture = true;
             update();
+        }
     });
-    connect(this, &QOpenGLWidget::frameSwapped, m_context.get(), &MpvRenderContext::reportSwap);
+    connect(this, &QOpenGLWidget::frameSwapped, m_context.get(), [this] {
+        m_context->reportSwap();
+        if (std::exchange(m_newPicture, false))
+            frameShown();
+    });
 }
 
 void OpenGLWidgetRenderer::releaseRenderContext()

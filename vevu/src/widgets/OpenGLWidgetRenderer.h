@@ -60,6 +60,7 @@ private:
     std::unique_ptr<QOpenGLFramebufferObject> m_intermediate;
     std::unique_ptr<QOpenGLShaderProgram> m_filterProgram;
     QString m_filterProgramSource;
+    bool m_newPicture = false;     // the engine has a picture not yet swapped to the screen
     QHash<QString, int> m_colours; // engine property -> value, kept across engines
 };
 

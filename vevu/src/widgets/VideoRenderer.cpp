@@ -4,6 +4,8 @@
 #include "WidgetRenderer.h"
 #include "mpv/MpvSession.h"
 
+#include <VeVU/AVPlayer.h>
+
 #include <QPointer>
 #include <QWidget>
 #include <QtMath>
@@ -271,6 +273,12 @@ void VideoRenderer::engineValueChanged(const QString &name, const QVariant &valu
         setVideoFrameSize(orientation() % 180 ? decoded.transposed() : decoded);
         applyGeometry();
     }
+}
+
+void VideoRenderer::frameShown()
+{
+    if (AVPlayer *p = player())
+        emit p->frameShown();
 }
 
 void VideoRenderer::paintFilters(QPaintDevice *device)

@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace VeVU {
 
 WidgetRenderer::WidgetRenderer(QWidget *parent) : QWidget(parent)
@@ -33,8 +35,10 @@ void WidgetRenderer::attachEngine(MpvSession *session, AVPlayer *player)
         m_context = MpvRenderContext::createSoftware(session);
         if (m_context) {
             connect(m_context.get(), &MpvRenderContext::frameReady, this, [this] {
-                if (m_context && m_context->update())
+                if (m_context && m_context->update()) {
+                    m_newPicture = true;
                     update();
+                }
             });
         }
     }
@@ -68,6 +72,8 @@ void WidgetRenderer::paintEvent(QPaintEvent *)
     }
     painter.end();
     paintFilters(this);
+    if (!picture.isNull() && std::exchange(m_newPicture, false))
+        frameShown();
 }
 
 } // namespace VeVU

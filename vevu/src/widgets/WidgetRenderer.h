@@ -35,6 +35,7 @@ protected:
 
 private:
     std::unique_ptr<MpvRenderContext> m_context;
+    bool m_newPicture = false; // the engine has a picture not yet painted
 };
 
 } // namespace VeVU

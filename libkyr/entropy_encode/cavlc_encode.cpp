@@ -88,7 +88,7 @@ int code_plane(uint8_t *slots, uint16_t *lengths, int width, int height, Code &&
 }
 
 // Macroblock rows [first_row, end_row) of plane p into their slots.
-int code_frame_rows(enc_info_t *h, int p, int32_t first_row, int32_t end_row)
+int code_frame_rows(enc_info_t *h, int p, int32_t first_row, int32_t end_row, bool predskip)
 {
     const kyr::PictureGeometry &g = h->geometry;
     const kyr::PlaneGeometry &plane = g.planes[p];
@@ -100,7 +100,7 @@ int code_frame_rows(enc_info_t *h, int p, int32_t first_row, int32_t end_row)
     const uint8_t *cbp = h->cbp_buf + 8 * unit;
     const uint8_t *pred_ad = h->pred_ad_buf + 64 * unit;
     const int height = kyr::macroblock_size * (end_row - first_row);
-    if (h->predskip)
+    if (predskip)
         return jchuff_cpu_cavlc_predskip_encode_run(coefficients, slots, lengths, cbp, pred_ad,
                                                     plane.padded_width, height);
     return jchuff_cpu_cavlc_encode_run(coefficients, slots, lengths, cbp,
@@ -112,14 +112,14 @@ int code_frame_rows(enc_info_t *h, int p, int32_t first_row, int32_t end_row)
 int code_frame_planes(enc_info_t *h)
 {
     std::atomic<int> failed_plane{INT_MAX};
-    kyr::parallel_plane_rows(h->geometry, 0, h->geometry.plane_count,
-                             [&](int p, int32_t first_row, int32_t end_row) {
-                                 if (code_frame_rows(h, p, first_row, end_row) == 0)
-                                     return;
-                                 int seen = failed_plane.load();
-                                 while (p < seen && !failed_plane.compare_exchange_weak(seen, p))
-                                     ;
-                             });
+    kyr::parallel_plane_rows(
+        h->geometry, 0, h->geometry.plane_count, [&](int p, int32_t first_row, int32_t end_row) {
+            if (code_frame_rows(h, p, first_row, end_row, h->predskip != 0) == 0)
+                return;
+            int seen = failed_plane.load();
+            while (p < seen && !failed_plane.compare_exchange_weak(seen, p))
+                ;
+        });
     return failed_plane.load() == INT_MAX ? -1 : failed_plane.load();
 }
 
@@ -144,6 +144,34 @@ int64_t compute_offsets(enc_info_t *h)
 } // namespace
 
 namespace kyr {
+
+bool cavlc_buffers_ready(const enc_info_t *h)
+{
+    return h != nullptr && h->slotbuf != nullptr && h->lenbuf16 != nullptr && h->cbp_buf != nullptr
+           && h->pred_ad_buf != nullptr && h->pred_mod_buf != nullptr;
+}
+
+bool cavlc_code_rows(enc_info_t *h, int p, int32_t first_row, int32_t end_row, bool predskip)
+{
+    return code_frame_rows(h, p, first_row, end_row, predskip) == 0;
+}
+
+int cavlc_finish_frame(enc_info_t *h, int failed_plane, int *data_len, uint16_t **posinfo)
+{
+    if (failed_plane >= 0) {
+        KYR_DEBUG("[%s] macroblock code too long, plane:%d\n", "jpeg_cpu_cavlc_encode_frame",
+                  failed_plane);
+        return -1;
+    }
+    const int64_t total = compute_offsets(h);
+    if (total > INT_MAX) {
+        KYR_DEBUG("[%s] frame data beyond %d bytes\n", "jpeg_cpu_cavlc_encode_frame", INT_MAX);
+        return -1;
+    }
+    *data_len = int(total);
+    *posinfo = h->lenbuf16;
+    return 0;
+}
 
 void cavlc_merge_frame(const enc_info_t *h, uint8_t *dst)
 {
@@ -273,28 +301,18 @@ int jpeg_cpu_cavlc_encode_init(enc_info_t *h)
 int jpeg_cpu_cavlc_encode_frame(enc_info_t *h, uint8_t *dst, int dst_capacity, int *data_len,
                                 uint16_t **posinfo)
 {
-    if (h == nullptr || h->slotbuf == nullptr || h->lenbuf16 == nullptr || h->cbp_buf == nullptr
-        || h->pred_ad_buf == nullptr || h->pred_mod_buf == nullptr || data_len == nullptr
-        || posinfo == nullptr) {
+    if (!kyr::cavlc_buffers_ready(h) || data_len == nullptr || posinfo == nullptr) {
         KYR_DEBUG("[%s] handle is null\n", __func__);
         return -1;
     }
+    int failed_plane = -1;
     {
         kyr::StageTimer timer("enc:huff");
-        const int failed_plane = code_frame_planes(h);
-        if (failed_plane >= 0) {
-            KYR_DEBUG("[%s] macroblock code too long, plane:%d\n", __func__, failed_plane);
-            return -1;
-        }
+        failed_plane = code_frame_planes(h);
     }
-    const int64_t total = compute_offsets(h);
-    if (total > INT_MAX) {
-        KYR_DEBUG("[%s] frame data beyond %d bytes\n", __func__, INT_MAX);
+    if (kyr::cavlc_finish_frame(h, failed_plane, data_len, posinfo) != 0)
         return -1;
-    }
-    *data_len = int(total);
-    *posinfo = h->lenbuf16;
-    if (dst != nullptr && total <= dst_capacity)
+    if (dst != nullptr && *data_len <= dst_capacity)
         kyr::cavlc_merge_frame(h, dst);
     return 0;
 }

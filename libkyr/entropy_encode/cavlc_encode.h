@@ -59,6 +59,15 @@ extern vlc_s kyr_pred_ad[247];
 // Builds the tables above once per process (under cavlc_tbl_init_mutex).
 void cavlc_encode_tables();
 
+// Whether the handle has the buffers of this stage.
+bool cavlc_buffers_ready(const enc_info_t *h);
+// Macroblock rows [first_row, end_row) of plane p into their slots, with the prediction-skip
+// syntax or the intra one; false when a macroblock's code does not fit its length.
+bool cavlc_code_rows(enc_info_t *h, int p, int32_t first_row, int32_t end_row, bool predskip);
+// What jpeg_cpu_cavlc_encode_frame does once every macroblock is in its slot: failed_plane is
+// the first plane with a macroblock too long (a message, -1), or -1; else the offsets, data_len
+// and posinfo as that call gives them, 0.
+int cavlc_finish_frame(enc_info_t *h, int failed_plane, int *data_len, uint16_t **posinfo);
 // Copies the macroblocks the latest jpeg_cpu_cavlc_encode_frame coded, plane after plane, to
 // dst, which holds at least the data length that call returned.
 void cavlc_merge_frame(const enc_info_t *h, uint8_t *dst);

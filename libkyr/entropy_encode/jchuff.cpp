@@ -1,7 +1,10 @@
 // Huffman stage of versions 1.x: every 8x8 block is coded on its own as a baseline block (DC
 // predictor 0, fresh bit writer, byte aligned) into its own slot, so a decoder can start at any
-// block from the position info. The slots are then merged plane by plane.
+// block from the position info. The slots are then merged plane by plane. The frame path packs the
+// blocks of a row of blocks from the row's first slot (block_coder.h codes them), so that a row
+// merges with one copy.
 #include "entropy_encode/jchuff.h"
+#include "entropy_encode/block_coder.h"
 #include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
@@ -95,10 +98,15 @@ struct ZigzagMasks {
     }
 };
 
-// Bit k set when the coefficient at zigzag position k is not zero.
-uint64_t zigzag_nonzero(const int16_t *block, int stride)
+const ZigzagMasks &zigzag_masks()
 {
     static const ZigzagMasks masks;
+    return masks;
+}
+
+// Bit k set when the coefficient at zigzag position k is not zero.
+inline uint64_t zigzag_nonzero(const ZigzagMasks &masks, const int16_t *block, int stride)
+{
     uint64_t nonzero = 0;
     for (int r = 0; r < 8; ++r) {
         const int16_t *row = block + static_cast<ptrdiff_t>(r) * stride;
@@ -145,7 +153,7 @@ BlockResult encode_block(const c_derived_tbl &dc, const c_derived_tbl &ac, const
     // A block has 63 AC coefficients; a larger Se would code the last one again.
     Se = Se > 63 ? 63 : Se;
     // Bit k marks a non-zero coefficient k (zigzag order): runs of zeros cost no branches.
-    uint64_t nonzero = zigzag_nonzero(block, stride) & ~uint64_t(1);
+    uint64_t nonzero = zigzag_nonzero(zigzag_masks(), block, stride) & ~uint64_t(1);
     if (Se < 63)
         nonzero &= (uint64_t(2) << (Se < 0 ? 0 : Se)) - 1;
     int last = 0;
@@ -193,6 +201,40 @@ int64_t code_block_rows(const int16_t *coefficients, uint8_t *slots, uint8_t *le
     return -1;
 }
 
+// The frame path's form of code_block_rows: the blocks of a row follow each other without gaps
+// from the start of the row's slots, so that a row merges with one copy. Each block still has
+// at most max_block_bytes, which keeps a row inside its slots.
+int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint8_t *lengths,
+                               int Se, int width, int first_row, int end_row, int component)
+{
+    const kyr::PackedCodeTables &tables = kyr::packed_code_tables();
+    const ZigzagMasks &masks = zigzag_masks();
+    const kyr::PackedCodeTable &dc = tables.dc[component == 0 ? 0 : 1];
+    const kyr::PackedCodeTable &ac = tables.ac[component == 0 ? 0 : 1];
+    const int last_position = Se > 63 ? 63 : Se;
+    uint64_t position_mask = ~uint64_t(1);
+    if (last_position < 63)
+        position_mask &= (uint64_t(2) << (last_position < 0 ? 0 : last_position)) - 1;
+    const int columns = width / 8;
+    for (int r = first_row; r < end_row; ++r) {
+        uint8_t *out = slots + int64_t(r) * columns * kyr::block_slot_size;
+        const int16_t *row = coefficients + ptrdiff_t(8) * r * width;
+        for (int c = 0; c < columns; ++c) {
+            const int16_t *block = row + 8 * c;
+            kyr::FastBlockWriter w(out);
+            const kyr::BlockCoding result = kyr::code_block(
+                dc, ac, block, width, zigzag_nonzero(masks, block, width) & position_mask,
+                last_position, w);
+            const int64_t b = int64_t(r) * columns + c;
+            if (result == kyr::BlockCoding::overflow)
+                return b;
+            lengths[b] = static_cast<uint8_t>(w.byte_count());
+            out += w.byte_count();
+        }
+    }
+    return -1;
+}
+
 void report_long_block(int64_t block, int width)
 {
     const int columns = width / 8;
@@ -200,32 +242,16 @@ void report_long_block(int64_t block, int width)
               int(8 * (block % columns)), int(8 * (block / columns)), kyr::max_block_bytes);
 }
 
-// Every plane's blocks, rows of blocks on the pool. A failing frame reports only its first long
-// block in stream order, whichever thread found it.
-int code_planes(const enc_info_t *h)
+// Every plane's blocks, rows of blocks on the pool.
+int64_t code_planes(const enc_info_t *h)
 {
     kyr::StageTimer timer("enc:huff");
-    const kyr::PictureGeometry &g = h->geometry;
-    std::atomic<int64_t> first_failure{INT64_MAX};
-    kyr::parallel_plane_rows(g, 0, g.plane_count, [&](int i, int32_t first_row, int32_t end_row) {
-        const kyr::PlaneGeometry &p = g.planes[i];
-        const int component = (h->is_rgb || i == 0) ? 0 : 1;
-        const int64_t b =
-            code_block_rows(h->huff_coefficients[i], h->plane_slots[i], h->plane_lengths[i], h->Se,
-                            p.padded_width, first_row, end_row, component);
-        const int64_t failure = b < 0 ? INT64_MAX : int64_t(kyr::plane_unit_offset(g, i)) + b;
-        int64_t seen = first_failure.load();
-        while (failure < seen && !first_failure.compare_exchange_weak(seen, failure))
-            ;
-    });
-    const int64_t failure = first_failure.load();
-    if (failure == INT64_MAX)
-        return 0;
-    int i = 0;
-    while (int64_t(kyr::plane_unit_offset(g, i + 1)) <= failure)
-        ++i;
-    report_long_block(failure - int64_t(kyr::plane_unit_offset(g, i)), g.planes[i].padded_width);
-    return -1;
+    kyr::FirstLongBlock first_failure;
+    kyr::parallel_plane_rows(h->geometry, 0, h->geometry.plane_count,
+                             [&](int i, int32_t first_row, int32_t end_row) {
+                                 first_failure.note(kyr::huff_code_rows(h, i, first_row, end_row));
+                             });
+    return first_failure.block();
 }
 
 int encode_planes(enc_info_t *h, const char *func, int *data_len, uint8_t **posinfo,
@@ -235,32 +261,7 @@ int encode_planes(enc_info_t *h, const char *func, int *data_len, uint8_t **posi
         KYR_DEBUG("[%s] handle is null\n", func);
         return -1;
     }
-    if (code_planes(h) != 0)
-        return -1;
-    const kyr::PictureGeometry &g = h->geometry;
-
-    int64_t total = 0;
-    {
-        kyr::StageTimer timer("enc:copyoffset");
-        for (int i = 0; i < g.plane_count; ++i) {
-            int32_t offset = 0;
-            for (int b = 0; b < g.planes[i].units; ++b) {
-                h->plane_offsets[i][b] = offset;
-                offset += h->plane_lengths[i][b];
-            }
-            h->plane_data_len[i] = offset;
-            total += offset;
-        }
-    }
-    if (total > INT_MAX) {
-        KYR_DEBUG("[%s] coded data of %lld bytes is too long for a frame\n", func,
-                  static_cast<long long>(total));
-        return -1;
-    }
-    *data_len = static_cast<int>(total);
-    *posinfo = h->lenbuf;
-    *posinfo_len = static_cast<int>(h->lenbuf_size);
-    return 0;
+    return kyr::huff_finish_frame(h, func, code_planes(h), data_len, posinfo, posinfo_len);
 }
 
 int encode_frame(enc_info_t *h, const char *func, uint8_t *dst, int dst_capacity, int *data_len,
@@ -286,6 +287,66 @@ int encode_frame(enc_info_t *h, const char *func, uint8_t *dst, int dst_capacity
 
 namespace kyr {
 
+void FirstLongBlock::note(int64_t block)
+{
+    if (block < 0)
+        return;
+    int64_t seen = first_.load();
+    while (block < seen && !first_.compare_exchange_weak(seen, block))
+        ;
+}
+
+int64_t FirstLongBlock::block() const
+{
+    const int64_t b = first_.load();
+    return b == INT64_MAX ? -1 : b;
+}
+
+int64_t huff_code_rows(const enc_info_t *h, int plane, int32_t first_row, int32_t end_row)
+{
+    const PlaneGeometry &p = h->geometry.planes[plane];
+    const int component = (h->is_rgb || plane == 0) ? 0 : 1;
+    const int64_t b = code_block_rows_packed(h->huff_coefficients[plane], h->plane_slots[plane],
+                                             h->plane_lengths[plane], h->Se, p.padded_width,
+                                             first_row, end_row, component);
+    return b < 0 ? -1 : int64_t(plane_unit_offset(h->geometry, plane)) + b;
+}
+
+int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *data_len,
+                      uint8_t **posinfo, int *posinfo_len)
+{
+    const PictureGeometry &g = h->geometry;
+    if (long_block >= 0) {
+        int i = 0;
+        while (int64_t(plane_unit_offset(g, i + 1)) <= long_block)
+            ++i;
+        report_long_block(long_block - int64_t(plane_unit_offset(g, i)), g.planes[i].padded_width);
+        return -1;
+    }
+    int64_t total = 0;
+    {
+        StageTimer timer("enc:copyoffset");
+        for (int i = 0; i < g.plane_count; ++i) {
+            int32_t offset = 0;
+            for (int b = 0; b < g.planes[i].units; ++b) {
+                h->plane_offsets[i][b] = offset;
+                offset += h->plane_lengths[i][b];
+            }
+            h->plane_data_len[i] = offset;
+            total += offset;
+        }
+    }
+    if (total > INT_MAX) {
+        KYR_DEBUG("[%s] coded data of %lld bytes is too long for a frame\n", func,
+                  static_cast<long long>(total));
+        return -1;
+    }
+    *data_len = static_cast<int>(total);
+    *posinfo = h->lenbuf;
+    *posinfo_len = static_cast<int>(h->lenbuf_size);
+    return 0;
+}
+
 void huff_merge_frame(const enc_info_t *h, uint8_t *dst)
 {
     kyr::StageTimer timer("enc:mergedata");
@@ -295,12 +356,17 @@ void huff_merge_frame(const enc_info_t *h, uint8_t *dst)
         plane_dst[i] = dst;
         dst += h->plane_data_len[i];
     }
+    // Rows of blocks lie packed at the start of their slots (code_block_rows_packed).
     parallel_plane_rows(g, 0, g.plane_count, [&](int i, int32_t first_row, int32_t end_row) {
-        const PlaneGeometry &p = g.planes[i];
-        const ptrdiff_t first = ptrdiff_t(first_row) * (p.padded_width / 8);
-        jchuff_cpu_merge_data(h->plane_slots[i] + first * block_slot_size, plane_dst[i],
-                              h->plane_lengths[i] + first, h->plane_offsets[i] + first,
-                              p.padded_width, 8 * (end_row - first_row));
+        const int64_t columns = g.planes[i].padded_width / 8;
+        const int64_t rows = g.planes[i].padded_height / 8;
+        for (int64_t r = first_row; r < end_row; ++r) {
+            const int32_t begin = h->plane_offsets[i][r * columns];
+            const int64_t end =
+                r + 1 < rows ? h->plane_offsets[i][(r + 1) * columns] : h->plane_data_len[i];
+            std::memcpy(plane_dst[i] + begin, h->plane_slots[i] + r * columns * block_slot_size,
+                        size_t(end - begin));
+        }
     });
 }
 

@@ -42,13 +42,17 @@ inline int clamp_qp(int qp)
 
 } // namespace kyr
 
-// The plain C++ forms of sub8x8_dct8, add8x8_idct8, quant_8x8, kyr_pixel_sad_8x8 and
-// zigzag_interleave_8x8_cavlc (kyr.h), which run the fastest kernel of the processor.
+// The plain C++ forms of sub8x8_dct8, add8x8_idct8, quant_8x8, dequant_8x8, kyr_pixel_sad_8x8
+// and zigzag_interleave_8x8_cavlc (kyr.h), which run the fastest kernel of the processor, and of
+// the encoder's intra_sads_8x8 (simd.h).
 extern "C" {
 void kyr_sub8x8_dct8_reference(int16_t dct[64], const uint8_t *src, int src_stride,
                                const uint8_t *pred, int pred_stride);
 void kyr_add8x8_idct8_reference(uint8_t *dst, int stride, const int16_t dct[64]);
 int kyr_quant_8x8_reference(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64]);
+void kyr_dequant_8x8_reference(int16_t dct[64], const int32_t dequant_mf[6][64], int qp);
+void kyr_intra_sads_8x8_reference(const uint8_t *src, int stride, const uint8_t column[8],
+                                  const uint8_t row[8], int corrections[2], int sads[4]);
 int kyr_pixel_sad_8x8_reference(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b);
 void kyr_zigzag_interleave_8x8_cavlc_reference(int16_t out[64], const int16_t in[64], uint8_t *nnz);
 }

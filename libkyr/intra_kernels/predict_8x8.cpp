@@ -67,6 +67,26 @@ int kyr_pixel_sad_8x8(const uint8_t *a, int stride_a, const uint8_t *b, int stri
     return kyr::simd_kernels().sad_8x8(a, stride_a, b, stride_b);
 }
 
+void kyr_intra_sads_8x8_reference(const uint8_t *src, int stride, const uint8_t column[8],
+                                  const uint8_t row[8], int corrections[2], int sads[4])
+{
+    int sum = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            sum += src[y * stride + x];
+    const int level = (sum + 32) >> 6;
+    const uint8_t *edges[2] = {column, row};
+    for (int e = 0; e < 2; ++e) {
+        const int correction = level - mean8(edges[e], 1);
+        corrections[e] = correction < -123 ? -123 : correction > 123 ? 123 : correction;
+    }
+    uint8_t pred[64];
+    for (int mode = 0; mode < 4; ++mode) {
+        kyr::predict_8x8[mode](edges[mode / 2], 1, corrections[mode / 2], pred, 8);
+        sads[mode] = kyr_pixel_sad_8x8_reference(pred, 8, src, stride);
+    }
+}
+
 int kyr_pixel_sad_8x8_reference(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b)
 {
     int sad = 0;

@@ -26,6 +26,11 @@ int kyr_quant_8x8_reference(int16_t dct[64], const uint16_t mf[64], const uint16
 
 void dequant_8x8(int16_t dct[64], const int32_t dequant_mf[6][64], int qp)
 {
+    kyr::simd_kernels().dequant_8x8(dct, dequant_mf, qp);
+}
+
+void kyr_dequant_8x8_reference(int16_t dct[64], const int32_t dequant_mf[6][64], int qp)
+{
     // A qp outside 0..51 must not index the tables: it is held to the nearest valid value.
     qp = kyr::clamp_qp(qp);
     const int32_t *mf = dequant_mf[qp % 6];

@@ -1,5 +1,6 @@
 #include "jdhuff/cavlc_decode.h"
 
+#include "intra_kernels/large_buffer.h"
 #include "jdhuff/cavlc_macroblock.h"
 #include "jdhuff/cavlc_tables.h"
 #include "kyr/byte_io.h"
@@ -53,7 +54,8 @@ void plane_offsets(const dec_info *decinfo, const uint8_t *posinfo, int64_t tota
     }
 }
 
-// Macroblock rows [first_row, end_row) of plane p, their coefficients cleared first.
+// Macroblock rows [first_row, end_row) of plane p. The macroblock decoders clear the blocks
+// they fill, the only ones reconstruction reads.
 void decode_rows(dec_info *decinfo, int p, const uint8_t *plane_data, const uint8_t *posinfo,
                  int32_t first_row, int32_t end_row)
 {
@@ -65,7 +67,6 @@ void decode_rows(dec_info *decinfo, int p, const uint8_t *plane_data, const uint
     const int32_t height = kyr::macroblock_size * (end_row - first_row);
     int16_t *coefficients =
         decinfo->outputbuf + kyr::plane_sample_offset(g, p) + first_row * samples;
-    std::memset(coefficients, 0, (end_row - first_row) * samples * sizeof(int16_t));
     const uint8_t *entries = posinfo + 2 * unit;
     const int32_t *offsets = decinfo->lenbuf + unit;
     uint8_t *cbp = decinfo->cbp_buf + kyr::cbp_bytes * unit;
@@ -104,8 +105,8 @@ int jpeg_cpu_cavlc_decode_init(dec_info *decinfo)
         kyr_make_d_predad_huff_tbl(&decinfo->pred_ad_derived_tbl, &decinfo->pred_ad_huff_tbl);
 
     release(decinfo);
-    decinfo->outputbuf =
-        static_cast<int16_t *>(std::calloc(size_t(g.padded_samples) + 1, sizeof(int16_t)));
+    decinfo->outputbuf = static_cast<int16_t *>(
+        kyr::allocate_large_zeroed((size_t(g.padded_samples) + 1) * sizeof(int16_t)));
     if (!decinfo->outputbuf) {
         KYR_DEBUG("[%s] malloc outputbuf failed\n", __func__);
         return -1;

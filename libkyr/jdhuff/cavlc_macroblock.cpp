@@ -26,9 +26,19 @@ void read_block_residual(GetBitContext *gb, int16_t *coefficients, const uint8_t
         return;
     }
     int16_t *block = coefficients + 512 * j + 64 * k;
+    // Only blocks with their cbp bit are ever read, so only they are cleared, here.
+    std::memset(block, 0, 64 * sizeof(int16_t));
     // A corrupt set ends only itself: parsing goes on from the current bit.
     for (int n = 0; n < 4; ++n)
         decode_residual(gb, block, n < 2 ? cell : cell + nnz_cache_stride, n);
+}
+
+// An abandoned macroblock's blocks from (j, k) on keep no coefficients.
+void clear_rest(int16_t *coefficients, const uint8_t *cbp, int j, int k)
+{
+    for (int b = 8 * j + k; b < 64; ++b)
+        if ((cbp[b / 8] >> (b % 8)) & 1)
+            std::memset(coefficients + 512 * (b / 8) + 64 * (b % 8), 0, 64 * sizeof(int16_t));
 }
 
 void read_cbp(GetBitContext *gb, uint8_t *cbp)
@@ -81,8 +91,10 @@ int jdhuff_cpu_cavlc_decode_mb(int16_t *coefficients, GetBitContext *gb, uint8_t
             } else {
                 const bool cross = j == centre_block || k == centre_block;
                 pred_mod[b] = static_cast<uint8_t>(get_bits(gb, cross ? 1 : 2));
-                if (!decode_pred_ad(gb, pred_ad_table, &pred_ad[b]))
+                if (!decode_pred_ad(gb, pred_ad_table, &pred_ad[b])) {
+                    clear_rest(coefficients, cbp, j, k);
                     return 0;
+                }
             }
             read_block_residual(gb, coefficients, cbp, cache, j, k);
         }

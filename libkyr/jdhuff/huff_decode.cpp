@@ -4,9 +4,11 @@
 
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
+#include "kyr/shared_tables.h"
 #include "kyr/tables.h"
 #include "kyr/thread_pool.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -16,10 +18,24 @@ namespace {
 
 constexpr const char *kSource = "jdhuff";
 
-// extend(r, s) of T.81 F.2.2.1: the s-bit value r as a signed coefficient.
-int32_t extend(int32_t r, int s)
+// The fast forms of the four standard tables, built once in place (64 KiB: not on a stack).
+struct FastTables {
+    FastTable dc[2];
+    FastTable ac[2];
+};
+FastTables standard_fast;
+std::atomic<bool> standard_fast_built{false};
+
+const FastTables &standard_fast_tables()
 {
-    return r < (1 << (s - 1)) ? r - ((1 << s) - 1) : r;
+    const DecoderHuffmanTables &t = decoder_huffman_tables(); // takes the lock below itself
+    build_once(tbl_init_mutex, standard_fast_built, [&t] {
+        for (int i = 0; i < 2; ++i) {
+            build_fast_table(&t.dc[i], false, &standard_fast.dc[i]);
+            build_fast_table(&t.ac[i], true, &standard_fast.ac[i]);
+        }
+    });
+    return standard_fast;
 }
 
 } // namespace
@@ -27,11 +43,42 @@ int32_t extend(int32_t r, int s)
 BlockTables standard_block_tables(int table)
 {
     const DecoderHuffmanTables &t = decoder_huffman_tables();
-    return {&t.dc[table], &t.ac[table]};
+    const FastTables &f = standard_fast_tables();
+    return {&t.dc[table], &t.ac[table], &f.dc[table], &f.ac[table]};
+}
+
+void build_fast_table(const d_derived_tbl *table, bool ac, FastTable *fast)
+{
+    constexpr int kTrailingBits = 40; // zeros after the pattern: room for the longest code
+    for (uint32_t look = 0; look < (1u << kFastBits); ++look) {
+        bitread_working_state state = {nullptr, nullptr, uint64_t(look) << kTrailingBits,
+                                       kFastBits + kTrailingBits, 1};
+        const int symbol = decode_symbol(&state, table);
+        const int code_length = kFastBits + kTrailingBits - state.bits_left;
+        FastEntry &e = fast->entries[look];
+        e = {0, 0, 0};
+        if (code_length > kFastBits)
+            continue; // the next bits decide: left to the long-code path
+        e.symbol = uint8_t(symbol);
+        e.length = uint8_t(code_length);
+        const int size = ac ? symbol & 15 : symbol;
+        if (size > 0 && size <= 15 && code_length + size <= kFastBits) {
+            const int32_t r = int32_t(look >> (kFastBits - code_length - size)) & ((1 << size) - 1);
+            e.value = int16_t(extend(r, size));
+            e.length = uint8_t(code_length + size);
+        }
+    }
 }
 
 int decode_block(int16_t *coef, int stride, int x, int y, int Se, const uint8_t *cursor,
                  const uint8_t *end, const BlockTables &tables)
+{
+    decode_block_coefficients(coef + ptrdiff_t(y) * stride + x, stride, Se, cursor, end, tables);
+    return 1;
+}
+
+int decode_block_plain(int16_t *coef, int stride, int x, int y, int Se, const uint8_t *cursor,
+                       const uint8_t *end, const BlockTables &tables)
 {
     bitread_working_state state = {cursor, end, 0, 0, 0};
     refill(&state);
@@ -104,8 +151,8 @@ int init(dec_info *handle, const char *func)
         KYR_DEBUG("[%s] handle is null\n", func);
         return -1;
     }
-    decoder_huffman_tables(); // the first handle builds the shared tables, once
-    ThreadPool::instance();   // and the first handle starts the pool
+    standard_fast_tables(); // the first handle builds the shared tables, once
+    ThreadPool::instance(); // and the first handle starts the pool
     const PictureGeometry &g = handle->geometry;
     handle->outputbuf_size = size_t(g.padded_samples);
     handle->outputbuf = allocate_cleared<int16_t>(handle->outputbuf_size);
@@ -145,6 +192,19 @@ int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int
     return 0;
 }
 
+void plane_data_starts(const dec_info *handle, const uint8_t *data, const uint8_t *posinfo,
+                       const uint8_t *starts[4])
+{
+    const PictureGeometry &g = handle->geometry;
+    const uint8_t *next = data;
+    for (int p = 0; p < g.plane_count && p < 4; ++p) {
+        starts[p] = next;
+        const size_t last = plane_unit_offset(g, p) + size_t(g.planes[p].units) - 1;
+        if (g.planes[p].units > 0)
+            next += handle->lenbuf[last] + posinfo[last];
+    }
+}
+
 namespace {
 
 // Decodes blocks of every plane, plane p with table table_of[p]. Rows of blocks run on the
@@ -163,13 +223,7 @@ int decode_frame(dec_info *handle, const uint8_t *data, int32_t data_len, const 
     }
     const PictureGeometry &g = handle->geometry;
     const uint8_t *plane_data[4] = {};
-    const uint8_t *next = data;
-    for (int p = 0; p < g.plane_count && p < 4; ++p) {
-        plane_data[p] = next;
-        const size_t last = plane_unit_offset(g, p) + size_t(g.planes[p].units) - 1;
-        if (g.planes[p].units > 0)
-            next += handle->lenbuf[last] + posinfo[last];
-    }
+    plane_data_starts(handle, data, posinfo, plane_data);
     parallel_plane_rows(g, 0, g.plane_count, [&](int p, int32_t first_row, int32_t end_row) {
         const PlaneGeometry &plane = g.planes[p];
         const size_t first = plane_unit_offset(g, p) + size_t(first_row) * (plane.padded_width / 8);

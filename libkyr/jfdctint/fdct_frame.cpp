@@ -1,6 +1,10 @@
 // Forward transform stage of versions 1.x: the source frame goes into the padded sample planes,
 // the padding is filled by edge replication, and every 8x8 block is transformed and quantised
-// into the coefficient planes for the Huffman stage.
+// into the coefficient planes for the Huffman stage. The frame entry points run both stages row
+// of blocks by row of blocks (transform_and_code_frame), so that each row is coded while its
+// samples and coefficients are in cache.
+#include "entropy_encode/jchuff.h"
+#include "jfdctint/fdct.h"
 #include "kyr/enc_info.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
@@ -42,34 +46,127 @@ int check_source(const enc_info_t *h, const uint8_t *src, int src_len, const cha
     return 0;
 }
 
-// Rows of blocks on the pool. Each range places its source rows (when place has any), fills its
-// padding by edge replication and transforms itself, so that its samples stay in one core's cache.
-// The bottom padding lies in a plane's last range, together with the row it repeats.
+// The divisors of both components, prepared once per frame for the accurate transform.
+struct FrameQuantisers {
+    kyr::QuantiserTable component[2];
+    explicit FrameQuantisers(const enc_info_t *h)
+    {
+        if (h->dctmode == 0)
+            for (int c = 0; c < 2; ++c)
+                kyr::make_quantiser_table(h->qual->table[c], &component[c]);
+    }
+};
+
+// Row of blocks `row` of plane i: its source rows placed (when place has any), its padding filled
+// by edge replication, transformed and quantised. The bottom padding lies in the row of blocks
+// of the last true row it repeats.
 template <typename Place>
-void transform_planes(enc_info_t *h, Place &&place)
+void transform_block_row(enc_info_t *h, const FrameQuantisers &quantisers, int i, int32_t row,
+                         Place &place)
+{
+    const kyr::PlaneGeometry &p = h->geometry.planes[i];
+    const int component = (h->is_rgb || i == 0) ? 0 : 1;
+    const int first = 8 * row, end = first + 8;
+    const int visible = (end < p.height ? end : p.height) - first;
+    const ptrdiff_t at = ptrdiff_t(first) * p.padded_width;
+    if (visible > 0) {
+        place(i, first, first + visible);
+        jfdctint_cpu_expand_edge(h->plane_samples[i] + at, p.width, visible, p.padded_width, 8);
+    }
+    if (h->dctmode == 0)
+        kyr::fdct_islow_rows(h->plane_samples[i] + at, h->plane_coefficients[i] + at,
+                             quantisers.component[component], p.padded_width, 8);
+    else
+        jfdctfast_cpu_encode_run(h->plane_samples[i] + at, h->plane_coefficients[i] + at, h->qual,
+                                 p.padded_width, 8, component);
+}
+
+// Rows of blocks on the pool, each placed, transformed and then handed to after(plane, row) while
+// its samples and coefficients are still in the core's cache.
+template <typename Place, typename After>
+void transform_planes(enc_info_t *h, Place &&place, After &&after)
 {
     kyr::StageTimer timer("enc:fdct");
-    const auto run = h->dctmode == 0 ? jfdctint_cpu_encode_run : jfdctfast_cpu_encode_run;
+    const FrameQuantisers quantisers(h);
     const kyr::PictureGeometry &g = h->geometry;
     kyr::parallel_plane_rows(g, 0, g.plane_count, [&](int i, int32_t first_row, int32_t end_row) {
-        const kyr::PlaneGeometry &p = g.planes[i];
-        const int component = (h->is_rgb || i == 0) ? 0 : 1;
-        const int first = 8 * first_row, end = 8 * end_row;
-        const int visible = (end < p.height ? end : p.height) - first;
-        const ptrdiff_t at = ptrdiff_t(first) * p.padded_width;
-        if (visible > 0) {
-            place(i, first, first + visible);
-            jfdctint_cpu_expand_edge(h->plane_samples[i] + at, p.width, visible, p.padded_width,
-                                     end - first);
+        for (int32_t row = first_row; row < end_row; ++row) {
+            transform_block_row(h, quantisers, i, row, place);
+            after(i, row);
         }
-        run(h->plane_samples[i] + at, h->plane_coefficients[i] + at, h->qual, p.padded_width,
-            end - first, component);
     });
+}
+
+void nothing_after(int, int32_t) {}
+
+// Places the planar source's rows of plane i.
+struct PlanarSource {
+    const enc_info_t *h;
+    const uint8_t *sources[3];
+
+    PlanarSource(const enc_info_t *handle, const uint8_t *src) : h(handle), sources{}
+    {
+        const kyr::PlaneGeometry *planes = h->geometry.planes;
+        const ptrdiff_t luma = static_cast<ptrdiff_t>(planes[0].width) * planes[0].height;
+        const ptrdiff_t chroma = static_cast<ptrdiff_t>(planes[1].width) * planes[1].height;
+        sources[0] = src;
+        sources[1] = src + luma;
+        sources[2] = src + luma + chroma;
+    }
+
+    void operator()(int i, int first, int end) const
+    {
+        const kyr::PlaneGeometry &p = h->geometry.planes[i];
+        copy_rows(sources[i] + ptrdiff_t(first) * p.width, p.width, end - first,
+                  h->plane_samples[i] + ptrdiff_t(first) * p.padded_width, p.padded_width);
+    }
+};
+
+void split_rgb_source(enc_info_t *h, const uint8_t *src)
+{
+    kyr::StageTimer timer("enc:src2gpu");
+    jfdctint_cpu_split_rgb(src, h->width, h->height, h->geometry.plane_count, h->plane_samples,
+                           h->geometry.planes[0].padded_width);
 }
 
 void nothing_to_place(int, int, int) {}
 
 } // namespace
+
+namespace kyr {
+
+int transform_and_code_frame(enc_info_t *h, const uint8_t *src, int src_len, int *data_len,
+                             uint8_t **posinfo, int *posinfo_len, int *coding_failed)
+{
+    *coding_failed = 0;
+    const char *func =
+        h != nullptr && h->is_rgb ? "jpeg_cpu_fdct_int_frame_rgb" : "jpeg_cpu_fdct_int_frame";
+    if (check_source(h, src, src_len, func) != 0)
+        return -1;
+    if (h->slotbuf == nullptr) {
+        KYR_DEBUG("[%s] handle is null\n",
+                  h->is_rgb ? "jpeg_cpu_huff_encode_frame_rgb" : "jpeg_cpu_huff_encode_frame");
+        *coding_failed = 1;
+        return -1;
+    }
+    FirstLongBlock long_block;
+    const auto code_row = [&](int i, int32_t row) {
+        long_block.note(huff_code_rows(h, i, row, row + 1));
+    };
+    if (src != nullptr && h->is_rgb)
+        split_rgb_source(h, src);
+    if (src != nullptr && !h->is_rgb)
+        transform_planes(h, PlanarSource(h, src), code_row);
+    else
+        transform_planes(h, nothing_to_place, code_row);
+    const int result = huff_finish_frame(
+        h, h->is_rgb ? "jpeg_cpu_huff_encode_frame_rgb" : "jpeg_cpu_huff_encode_frame",
+        long_block.block(), data_len, posinfo, posinfo_len);
+    *coding_failed = result != 0;
+    return result;
+}
+
+} // namespace kyr
 
 extern "C" {
 
@@ -104,19 +201,10 @@ int jpeg_cpu_fdct_int_frame(enc_info_t *h, const uint8_t *src, int src_len, int 
     (void)reserved;
     if (check_source(h, src, src_len, "jpeg_cpu_fdct_int_frame") != 0)
         return -1;
-    if (src == nullptr) {
-        transform_planes(h, nothing_to_place);
-        return 0;
-    }
-    const kyr::PlaneGeometry *planes = h->geometry.planes;
-    const ptrdiff_t luma = static_cast<ptrdiff_t>(planes[0].width) * planes[0].height;
-    const ptrdiff_t chroma = static_cast<ptrdiff_t>(planes[1].width) * planes[1].height;
-    const uint8_t *sources[3] = {src, src + luma, src + luma + chroma};
-    transform_planes(h, [&](int i, int first, int end) {
-        const kyr::PlaneGeometry &p = planes[i];
-        copy_rows(sources[i] + ptrdiff_t(first) * p.width, p.width, end - first,
-                  h->plane_samples[i] + ptrdiff_t(first) * p.padded_width, p.padded_width);
-    });
+    if (src == nullptr)
+        transform_planes(h, nothing_to_place, nothing_after);
+    else
+        transform_planes(h, PlanarSource(h, src), nothing_after);
     return 0;
 }
 
@@ -125,13 +213,9 @@ int jpeg_cpu_fdct_int_frame_rgb(enc_info_t *h, const uint8_t *src, int src_len, 
     (void)reserved;
     if (check_source(h, src, src_len, "jpeg_cpu_fdct_int_frame_rgb") != 0)
         return -1;
-    if (src != nullptr) {
-        kyr::StageTimer timer("enc:src2gpu");
-        const kyr::PlaneGeometry &p = h->geometry.planes[0];
-        jfdctint_cpu_split_rgb(src, h->width, h->height, h->geometry.plane_count, h->plane_samples,
-                               p.padded_width);
-    }
-    transform_planes(h, nothing_to_place);
+    if (src != nullptr)
+        split_rgb_source(h, src);
+    transform_planes(h, nothing_to_place, nothing_after);
     return 0;
 }
 

@@ -4,13 +4,17 @@
 // chosen by the smallest sum of absolute differences, and the residual is transformed, quantised
 // and scanned. A frame whose luma keeps too many coded blocks is coded with flat per-block
 // predictions instead (prediction skip).
+#include "jfdctint/intra_fdct.h"
+
 #include "intra_kernels/intra_tables.h"
+#include "intra_kernels/large_buffer.h"
 #include "kyr/buffers.h"
 #include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
+#include "simd/simd.h"
 
 #include <atomic>
 #include <cstddef>
@@ -28,28 +32,11 @@ constexpr int max_correction = 123;
 constexpr int32_t predskip_threshold = 209999; // coded luma blocks above which a frame skips
 constexpr int no_sad = 1 << 28;                // above any 8x8 SAD
 
+// (sum of the 64 samples + 32) >> 6, the sum being the SAD against black.
 int mean64(const uint8_t *block, int stride)
 {
-    int sum = 0;
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            sum += block[y * stride + x];
-    return (sum + 32) >> 6;
-}
-
-int mean8(const uint8_t *edge, int step)
-{
-    int sum = 0;
-    for (int i = 0; i < 8; ++i)
-        sum += edge[i * step];
-    return (sum + 4) >> 3;
-}
-
-int clamp123(int value)
-{
-    return value < -max_correction  ? -max_correction
-           : value > max_correction ? max_correction
-                                    : value;
+    static const uint8_t black[8] = {};
+    return (kyr_pixel_sad_8x8(block, stride, black, 0) + 32) >> 6;
 }
 
 // One qp's quantiser rows and the coded-block counter of the frame.
@@ -79,43 +66,45 @@ bool code_residual(int16_t dct[64], int r, int c, int16_t *coefficients, uint8_t
     return true;
 }
 
-// A reference edge with its DC correction: a column (step 64) for modes 0 and 1, a row for
-// modes 2 and 3.
+// A reference edge, its 8 samples side by side.
 struct Edge {
-    const uint8_t *samples = nullptr;
-    int step = 1;
-    int correction = 0;
+    uint8_t samples[8];
 };
 
-struct Choice {
-    int mode = 0;
-    int sad = no_sad;
-};
-
-// The best of a candidate list for the source block: the first smallest SAD wins. The chosen
-// prediction is left in best_pred (stride 8).
-Choice choose_mode(const int8_t *modes, const Edge &column, const Edge &row, const uint8_t *src,
-                   int stride, uint8_t best_pred[64])
+// The edge of step-apart samples at first.
+Edge edge_at(const uint8_t *first, int step)
 {
-    Choice best;
-    uint8_t pred[64];
-    for (; *modes >= 0; ++modes) {
-        const Edge &edge = *modes < 2 ? column : row;
-        kyr::predict_8x8[*modes](edge.samples, edge.step, edge.correction, pred, 8);
-        const int sad = kyr_pixel_sad_8x8(pred, 8, src, stride);
-        if (sad < best.sad) {
-            best.sad = sad;
-            best.mode = *modes;
-            std::memcpy(best_pred, pred, sizeof pred);
-        }
-    }
-    return best;
+    Edge edge;
+    for (int i = 0; i < 8; ++i)
+        edge.samples[i] = first[i * step];
+    return edge;
 }
 
-void copy_block(const uint8_t *from, int from_stride, uint8_t *to, int to_stride)
+struct Choice {
+    int mode;
+    int correction; // of the chosen mode's edge
+};
+
+// The best of a candidate list for the source block, the first smallest SAD winning; modes 0
+// and 1 predict from the column edge, 2 and 3 from the row edge, each with the DC correction
+// that brings the edge's mean to the block's. The SADs come without the predictions, so only
+// the chosen one is written out, into pred.
+Choice choose_mode(const int8_t *modes, const Edge &column, const Edge &row, const uint8_t *src,
+                   int stride, uint8_t *pred, int pred_stride)
 {
-    for (int y = 0; y < 8; ++y)
-        std::memcpy(to + y * to_stride, from + y * from_stride, 8);
+    int corrections[2], sads[4];
+    kyr::simd_kernels().intra_sads_8x8(src, stride, column.samples, row.samples, corrections, sads);
+    int mode = 0, best = no_sad;
+    for (; *modes >= 0; ++modes) {
+        if (sads[*modes] < best) {
+            best = sads[*modes];
+            mode = *modes;
+        }
+    }
+    const Choice choice{mode, corrections[mode / 2]};
+    kyr::predict_8x8[mode](mode < 2 ? column.samples : row.samples, 1, choice.correction, pred,
+                           pred_stride);
+    return choice;
 }
 
 // A reference block: its residual, once coded, is added back as the decoder will see it.
@@ -137,22 +126,19 @@ int block_offset(int r, int c, int stride)
 
 // A block of the cross (row 3 or column 3): predicted from one edge of the centre block, coded,
 // and reconstructed in the work area as the reference of the blocks beside it.
-void code_cross_block(const uint8_t *src, int stride, uint8_t *recon, int r, int c, Edge edge,
-                      int16_t *coefficients, uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad,
-                      const Quantiser &q)
+void code_cross_block(const uint8_t *src, int stride, uint8_t *recon, int r, int c,
+                      const Edge &edge, int16_t *coefficients, uint8_t *pred_mod, uint8_t *cbp,
+                      uint8_t *pred_ad, const Quantiser &q)
 {
     const uint8_t *block = src + block_offset(r, c, stride);
     uint8_t *block_recon = recon + block_offset(r, c, macroblock_size);
-    edge.correction = clamp123(mean64(block, stride) - mean8(edge.samples, edge.step));
     const bool on_row = r == centre;
     const int first = on_row ? kyr::row_modes_first : kyr::column_modes_first;
-    uint8_t pred[64];
-    const Choice best =
-        choose_mode(kyr::i8x8_mode_available + first, edge, edge, block, stride, pred);
-    copy_block(pred, 8, block_recon, macroblock_size);
+    const Choice best = choose_mode(kyr::i8x8_mode_available + first, edge, edge, block, stride,
+                                    block_recon, macroblock_size);
     // One bit of mode: 0 or 1 on row 3, 2 or 3 (sent as 0 or 1) on column 3.
     pred_mod[8 * r + c] = uint8_t(0x10 | (on_row ? best.mode : best.mode - 2));
-    pred_ad[8 * r + c] = uint8_t(edge.correction + max_correction);
+    pred_ad[8 * r + c] = uint8_t(best.correction + max_correction);
     code_reference(block, stride, block_recon, r, c, coefficients, cbp, q);
 }
 
@@ -169,18 +155,19 @@ void code_cross(const uint8_t *src, int stride, uint8_t *recon, int16_t *coeffic
     code_reference(centre_src, stride, centre_recon, centre, centre, coefficients, cbp, q);
 
     // Each cross block takes the centre's edge nearest to it, whatever the distance.
+    const uint8_t *centre_top = recon + 24 * macroblock_size + 24;
+    const Edge columns[2] = {edge_at(centre_top, macroblock_size),
+                             edge_at(centre_top + 7, macroblock_size)};
+    const Edge rows[2] = {edge_at(centre_top, 1), edge_at(centre_top + 7 * macroblock_size, 1)};
     for (int c = 0; c < 8; ++c) {
         if (c != centre)
-            code_cross_block(
-                src, stride, recon, centre, c,
-                Edge{recon + 24 * macroblock_size + (c < centre ? 24 : 31), macroblock_size, 0},
-                coefficients, pred_mod, cbp, pred_ad, q);
+            code_cross_block(src, stride, recon, centre, c, columns[c > centre], coefficients,
+                             pred_mod, cbp, pred_ad, q);
     }
     for (int r = 0; r < 8; ++r) {
         if (r != centre)
-            code_cross_block(src, stride, recon, r, centre,
-                             Edge{recon + (r < centre ? 24 : 31) * macroblock_size + 24, 1, 0},
-                             coefficients, pred_mod, cbp, pred_ad, q);
+            code_cross_block(src, stride, recon, r, centre, rows[r > centre], coefficients,
+                             pred_mod, cbp, pred_ad, q);
     }
 }
 
@@ -189,23 +176,28 @@ void code_cross(const uint8_t *src, int stride, uint8_t *recon, int16_t *coeffic
 void code_others(const uint8_t *src, int stride, const uint8_t *recon, int16_t *coefficients,
                  uint8_t *pred_mod, uint8_t *cbp, uint8_t *pred_ad, const Quantiser &q)
 {
+    // Every block of a row shares the column edges of its cross block, every block of a column
+    // the row edges of its one: [i][0] the edge towards block 0, [i][1] the one towards 7.
+    Edge columns[8][2], rows[8][2];
+    for (int i = 0; i < 8; ++i) {
+        const uint8_t *cross_column = recon + 8 * i * macroblock_size + 24;
+        const uint8_t *cross_row = recon + 24 * macroblock_size + 8 * i;
+        columns[i][0] = edge_at(cross_column, macroblock_size);
+        columns[i][1] = edge_at(cross_column + 7, macroblock_size);
+        rows[i][0] = edge_at(cross_row, 1);
+        rows[i][1] = edge_at(cross_row + 7 * macroblock_size, 1);
+    }
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {
             if (r == centre || c == centre)
                 continue;
             const uint8_t *block = src + block_offset(r, c, stride);
-            const int level = mean64(block, stride);
-            Edge column{recon + 8 * r * macroblock_size + (c < centre ? 24 : 31), macroblock_size,
-                        0};
-            Edge row{recon + (r < centre ? 24 : 31) * macroblock_size + 8 * c, 1, 0};
-            column.correction = clamp123(level - mean8(column.samples, column.step));
-            row.correction = clamp123(level - mean8(row.samples, row.step));
             uint8_t pred[64];
-            const Choice best = choose_mode(kyr::i8x8_mode_available + kyr::other_modes_first,
-                                            column, row, block, stride, pred);
+            const Choice best =
+                choose_mode(kyr::i8x8_mode_available + kyr::other_modes_first,
+                            columns[r][c > centre], rows[c][r > centre], block, stride, pred, 8);
             pred_mod[8 * r + c] = uint8_t(0x20 | best.mode);
-            pred_ad[8 * r + c] =
-                uint8_t((best.mode < 2 ? column.correction : row.correction) + max_correction);
+            pred_ad[8 * r + c] = uint8_t(best.correction + max_correction);
             int16_t dct[64];
             sub8x8_dct8(dct, block, stride, pred, 8);
             code_residual(dct, r, c, coefficients, cbp, q);
@@ -283,17 +275,23 @@ void code_rows(enc_info_t *h, int p, bool predskip, int32_t first_row, int32_t e
 }
 
 // Planes [first, end) on the pool: the coded blocks of plane 0 among them. With prepare, each
-// range first places (src may be null: the planes hold the picture already) and pads its rows.
+// macroblock row is first placed (src may be null: the planes hold the picture already) and
+// padded, just before it is coded, while its samples are still in the cache; sink, if any,
+// hears of every coded row.
 int32_t code_planes(enc_info_t *h, int first, int end, bool predskip, bool prepare,
-                    const uint8_t *src)
+                    const uint8_t *src, const kyr::IntraRowSink *sink)
 {
     std::atomic<int32_t> luma_blocks{0};
     kyr::parallel_plane_rows(h->geometry, first, end,
                              [&](int p, int32_t first_row, int32_t end_row) {
-                                 if (prepare)
-                                     prepare_rows(h, src, p, first_row, end_row);
                                  int32_t counter = 0;
-                                 code_rows(h, p, predskip, first_row, end_row, &counter);
+                                 for (int32_t row = first_row; row < end_row; ++row) {
+                                     if (prepare)
+                                         prepare_rows(h, src, p, row, row + 1);
+                                     code_rows(h, p, predskip, row, row + 1, &counter);
+                                     if (sink != nullptr)
+                                         sink->row_done(sink->context, p, row);
+                                 }
                                  if (p == 0)
                                      luma_blocks += counter;
                              });
@@ -369,13 +367,13 @@ int jpeg_cpu_intra_fdct_int_init(enc_info_t *h)
     }
     const size_t samples = size_t(h->geometry.padded_samples);
     const size_t units = size_t(h->geometry.unit_count);
-    h->inputbuf = kyr::allocate_zeroed<uint8_t>(samples);
+    h->inputbuf = static_cast<uint8_t *>(kyr::allocate_large_zeroed(samples));
     if (h->inputbuf == nullptr) {
         KYR_DEBUG("[%s] malloc inputbuf failed\n", __func__);
         return -1;
     }
     h->inputbuf_size = samples;
-    h->outputbuf = kyr::allocate_zeroed<int16_t>(samples);
+    h->outputbuf = static_cast<int16_t *>(kyr::allocate_large_zeroed(samples * sizeof(int16_t)));
     if (h->outputbuf == nullptr) {
         KYR_DEBUG("[%s] malloc outputbuf failed\n", __func__);
         return -1;
@@ -411,18 +409,27 @@ int jpeg_cpu_intra_fdct_int_init(enc_info_t *h)
 
 int jpeg_cpu_intra_fdct_int_frame(enc_info_t *h, const uint8_t *src, int src_len)
 {
+    return kyr::intra_fdct_frame(h, src, src_len, nullptr);
+}
+
+} // extern "C"
+
+namespace kyr {
+
+int intra_fdct_frame(enc_info_t *h, const uint8_t *src, int src_len, const IntraRowSink *sink)
+{
     if (check_source(h, src, src_len) != 0)
         return -1;
-    kyr::StageTimer timer("enc:fdct");
+    StageTimer timer("enc:fdct");
     // The chroma planes are coded with prediction at once with the luma plane: their result is
     // only replaced when the luma plane's count chooses prediction skip for the whole frame.
     const int planes = h->geometry.plane_count;
-    h->predskip = code_planes(h, 0, planes, false, true, src) > predskip_threshold ? 1 : 0;
+    h->predskip = code_planes(h, 0, planes, false, true, src, sink) > predskip_threshold ? 1 : 0;
     if (h->predskip) {
         std::memset(h->outputbuf, 0, h->outputbuf_size * sizeof(int16_t));
-        code_planes(h, 0, planes, true, false, nullptr);
+        code_planes(h, 0, planes, true, false, nullptr, nullptr);
     }
     return 0;
 }
 
-} // extern "C"
+} // namespace kyr

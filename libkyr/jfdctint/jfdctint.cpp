@@ -120,6 +120,41 @@ void quantise_block_reference(int16_t *coefficients, int stride, const int32_t *
     }
 }
 
+void make_quantiser_table(const int32_t *divisors, QuantiserTable *table)
+{
+    table->vector_exact = 1;
+    for (int i = 0; i < 64; ++i) {
+        const int32_t d = divisors[i];
+        table->divisors[i] = d;
+        table->halves[i] = d / 2;
+        if (d < 1 || d > 65535) {
+            table->vector_exact = 0;
+            table->reciprocals[i] = 0;
+        } else {
+            table->reciprocals[i] = static_cast<float>(1.0 / d * (1.0 + 1.0 / (1 << 20)));
+        }
+    }
+}
+
+void fdct_islow_rows(const uint8_t *samples, int16_t *coefficients, const QuantiserTable &quantiser,
+                     int width, int height)
+{
+    const auto transform = simd_kernels().fdct_islow_quantise;
+    for (int y = 0; y + 8 <= height; y += 8) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * width;
+        transform(samples + row, coefficients + row, width, &quantiser, width / 8);
+    }
+}
+
+void fdct_islow_quantise_reference(const uint8_t *samples, int16_t *coefficients, int stride,
+                                   const QuantiserTable *quantiser, int blocks)
+{
+    for (int b = 0; b < blocks; ++b) {
+        fdct_islow_block_reference(samples + 8 * b, coefficients + 8 * b, stride);
+        quantise_block_reference(coefficients + 8 * b, stride, quantiser->divisors);
+    }
+}
+
 } // namespace kyr
 
 extern "C" {
@@ -140,12 +175,9 @@ void jfdctint_cpu_qual_one_block(int16_t *coefficients, const divisor_table *qua
 void jfdctint_cpu_encode_run(const uint8_t *samples, int16_t *coefficients,
                              const divisor_table *qual, int width, int height, int component)
 {
-    for (int y = 0; y + 8 <= height; y += 8) {
-        for (int x = 0; x + 8 <= width; x += 8) {
-            jfdctint_cpu_encode_one_block(samples, coefficients, x, y, width);
-            jfdctint_cpu_qual_one_block(coefficients, qual, x, y, width, component);
-        }
-    }
+    kyr::QuantiserTable quantiser;
+    kyr::make_quantiser_table(qual->table[component], &quantiser);
+    kyr::fdct_islow_rows(samples, coefficients, quantiser, width, height);
 }
 
 } // extern "C"

@@ -103,7 +103,8 @@ Butterfly ifast_butterfly(int64_t dc, const int64_t *in)
 }
 
 // Column c of a block, dequantised.
-void load_column(const int16_t *coef, int stride, const int32_t *multipliers, int c, int64_t *in)
+void load_column(const int16_t *coef, ptrdiff_t stride, const int32_t *multipliers, int c,
+                 int64_t *in)
 {
     for (int r = 0; r < 8; ++r)
         in[r] = int64_t(coef[r * stride + c]) * multipliers[r * 8 + c];
@@ -132,11 +133,24 @@ void idct_islow_block(const int16_t *coef, uint8_t *out, int stride, const int32
 void idct_islow_block_reference(const int16_t *coef, uint8_t *out, int stride,
                                 const int32_t *multipliers, const uint8_t *range_limit)
 {
+    idct_islow_strided_reference(coef, stride, out, stride, multipliers, range_limit);
+}
+
+void idct_islow_packed_reference(const int16_t *coef, uint8_t *out, int stride,
+                                 const int32_t *multipliers, const uint8_t *range_limit)
+{
+    idct_islow_strided_reference(coef, 8, out, stride, multipliers, range_limit);
+}
+
+void idct_islow_strided_reference(const int16_t *coef, ptrdiff_t coef_stride, uint8_t *out,
+                                  ptrdiff_t stride, const int32_t *multipliers,
+                                  const uint8_t *range_limit)
+{
     const uint8_t *limit_table = range_limit + 128;
     int64_t ws[8][8]; // [row][column]
     for (int c = 0; c < 8; ++c) {
         int64_t in[8];
-        load_column(coef, stride, multipliers, c, in);
+        load_column(coef, coef_stride, multipliers, c, in);
         if (ac_is_zero(in)) {
             for (int r = 0; r < 8; ++r)
                 ws[r][c] = in[0] * (1 << kPass1Bits);
@@ -170,11 +184,24 @@ void idct_ifast_block(const int16_t *coef, uint8_t *out, int stride, const int32
 void idct_ifast_block_reference(const int16_t *coef, uint8_t *out, int stride,
                                 const int32_t *multipliers, const uint8_t *range_limit)
 {
+    idct_ifast_strided_reference(coef, stride, out, stride, multipliers, range_limit);
+}
+
+void idct_ifast_packed_reference(const int16_t *coef, uint8_t *out, int stride,
+                                 const int32_t *multipliers, const uint8_t *range_limit)
+{
+    idct_ifast_strided_reference(coef, 8, out, stride, multipliers, range_limit);
+}
+
+void idct_ifast_strided_reference(const int16_t *coef, ptrdiff_t coef_stride, uint8_t *out,
+                                  ptrdiff_t stride, const int32_t *multipliers,
+                                  const uint8_t *range_limit)
+{
     const uint8_t *limit_table = range_limit + 128;
     int64_t ws[8][8];
     for (int c = 0; c < 8; ++c) {
         int64_t in[8];
-        load_column(coef, stride, multipliers, c, in);
+        load_column(coef, coef_stride, multipliers, c, in);
         if (ac_is_zero(in)) {
             for (int r = 0; r < 8; ++r)
                 ws[r][c] = in[0];

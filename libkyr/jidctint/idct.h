@@ -5,6 +5,7 @@
 
 #include "kyr/kyr.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kyr {
@@ -27,6 +28,21 @@ void idct_islow_block_reference(const int16_t *coef, uint8_t *out, int stride,
                                 const int32_t *multipliers, const uint8_t *range_limit);
 void idct_ifast_block_reference(const int16_t *coef, uint8_t *out, int stride,
                                 const int32_t *multipliers, const uint8_t *range_limit);
+
+// Both transforms for a block whose 64 coefficients lie in a row (stride 8), samples written
+// at out[row * stride + col]: the form of decoding straight into the picture.
+void idct_islow_packed_reference(const int16_t *coef, uint8_t *out, int stride,
+                                 const int32_t *multipliers, const uint8_t *range_limit);
+void idct_ifast_packed_reference(const int16_t *coef, uint8_t *out, int stride,
+                                 const int32_t *multipliers, const uint8_t *range_limit);
+
+// The references with coefficients and samples at strides of their own.
+void idct_islow_strided_reference(const int16_t *coef, ptrdiff_t coef_stride, uint8_t *out,
+                                  ptrdiff_t stride, const int32_t *multipliers,
+                                  const uint8_t *range_limit);
+void idct_ifast_strided_reference(const int16_t *coef, ptrdiff_t coef_stride, uint8_t *out,
+                                  ptrdiff_t stride, const int32_t *multipliers,
+                                  const uint8_t *range_limit);
 
 using IdctBlock = void (*)(const int16_t *, uint8_t *, int, const int32_t *, const uint8_t *);
 

@@ -2,6 +2,7 @@
 // coefficient planes into the handle's padded sample planes, then copy the visible picture out,
 // planar for YUV handles, interleaved for RGB handles.
 #include "jidctint/idct.h"
+#include "jidctint/unit_decode.h"
 
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
@@ -37,18 +38,30 @@ int init(dec_info *handle, const char *func)
     return 0;
 }
 
-// Steps shared by both frame variants: size check, quant install, all planes transformed.
-int reconstruct(dec_info *handle, int32_t out_size, const int *table_of)
+} // namespace
+
+// Size check and quant install, shared by the frame stages and the one-pass decode.
+bool frame_reconstruction_ready(dec_info *handle, int32_t out_size)
 {
     if (!handle || !handle->dev_outputbuf || !handle->dev_qual || !handle->outputbuf || out_size < 0
         || handle->dev_outputbuf_size < size_t(out_size)) {
         KYR_ASSERT_FAILED(kSource);
-        return -1;
+        return false;
     }
     if (!handle->quant_loaded) {
         *handle->dev_qual = handle->qual;
         handle->quant_loaded = 1;
     }
+    return true;
+}
+
+namespace {
+
+// Steps shared by both frame variants: the checks, then all planes transformed.
+int reconstruct(dec_info *handle, int32_t out_size, const int *table_of)
+{
+    if (!frame_reconstruction_ready(handle, out_size))
+        return -1;
     StageTimer timer("dec:idct");
     const PictureGeometry &g = handle->geometry;
     const auto transform =

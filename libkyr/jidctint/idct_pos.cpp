@@ -1,6 +1,7 @@
 // Reconstruction of a region: only the blocks of each plane's window are transformed, then the
 // rectangle is copied out of the sample planes, tightly packed as Y, Cb, Cr.
 #include "jidctint/idct.h"
+#include "jidctint/unit_decode.h"
 
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
@@ -45,42 +46,52 @@ PlaneCut plane_cut(const RegionState &r, int plane)
 
 } // namespace
 
+// Buffers, quant install, and every plane's window inside the plane with its cut inside it.
+bool region_reconstruction_ready(dec_info *handle, const uint8_t *dst, int32_t out_size)
+{
+    if (!handle || !handle->dev_outputbuf || !handle->dev_qual || !handle->outputbuf || !dst
+        || out_size < 0 || handle->dev_outputbuf_size < size_t(out_size)
+        || handle->geometry.plane_count != 3) {
+        KYR_ASSERT_FAILED(kSource);
+        return false;
+    }
+    if (!handle->quant_loaded) {
+        *handle->dev_qual = handle->qual;
+        handle->quant_loaded = 1;
+    }
+    const PictureGeometry &g = handle->geometry;
+    const RegionState &r = handle->region;
+    int64_t needed = 0;
+    for (int p = 0; p < g.plane_count; ++p) {
+        const PlaneCut cut = plane_cut(r, p);
+        const PlaneWindow &w = r.windows[p];
+        // The window must lie inside the plane, and the cut inside the window.
+        if (!window_inside(g.planes[p].padded_width, g.planes[p].padded_height, w.x, w.y, w.width,
+                           w.height)
+            || cut.x < w.x || cut.y < w.y || cut.x + cut.width > w.x + w.width
+            || cut.y + cut.height > w.y + w.height) {
+            KYR_ASSERT_FAILED(kSource);
+            return false;
+        }
+        needed += int64_t(cut.width) * cut.height;
+    }
+    if (needed > out_size) {
+        KYR_ASSERT_FAILED(kSource);
+        return false;
+    }
+    return true;
+}
+
 } // namespace kyr
 
 extern "C" {
 
 int jpeg_cpu_idct_int_pos(dec_info *handle, uint8_t *dst, int out_size)
 {
-    if (!handle || !handle->dev_outputbuf || !handle->dev_qual || !handle->outputbuf || !dst
-        || out_size < 0 || handle->dev_outputbuf_size < size_t(out_size)
-        || handle->geometry.plane_count != 3) {
-        KYR_ASSERT_FAILED(kyr::kSource);
+    if (!kyr::region_reconstruction_ready(handle, dst, out_size))
         return -1;
-    }
-    if (!handle->quant_loaded) {
-        *handle->dev_qual = handle->qual;
-        handle->quant_loaded = 1;
-    }
     const kyr::PictureGeometry &g = handle->geometry;
     const kyr::RegionState &r = handle->region;
-    int64_t needed = 0;
-    for (int p = 0; p < g.plane_count; ++p) {
-        const kyr::PlaneCut cut = kyr::plane_cut(r, p);
-        const kyr::PlaneWindow &w = r.windows[p];
-        // The window must lie inside the plane, and the cut inside the window.
-        if (!kyr::window_inside(g.planes[p].padded_width, g.planes[p].padded_height, w.x, w.y,
-                                w.width, w.height)
-            || cut.x < w.x || cut.y < w.y || cut.x + cut.width > w.x + w.width
-            || cut.y + cut.height > w.y + w.height) {
-            KYR_ASSERT_FAILED(kyr::kSource);
-            return -1;
-        }
-        needed += int64_t(cut.width) * cut.height;
-    }
-    if (needed > out_size) {
-        KYR_ASSERT_FAILED(kyr::kSource);
-        return -1;
-    }
     {
         kyr::StageTimer timer("dec:idct");
         const bool fast = handle->target.dctmode != 0;

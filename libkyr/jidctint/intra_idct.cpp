@@ -1,6 +1,7 @@
 #include "jidctint/intra_idct.h"
 
 #include "intra_kernels/intra_tables.h"
+#include "intra_kernels/large_buffer.h"
 #include "jidctint/intra_reconstruct.h"
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
@@ -35,7 +36,7 @@ void release(dec_info *decinfo)
 // A zeroed buffer of size bytes (one spare byte keeps empty planes allocatable).
 bool allocate(uint8_t *&buffer, size_t &size, size_t bytes)
 {
-    buffer = static_cast<uint8_t *>(std::calloc(bytes + 1, 1));
+    buffer = static_cast<uint8_t *>(kyr::allocate_large_zeroed(bytes + 1));
     size = buffer ? bytes : 0;
     return buffer != nullptr;
 }
@@ -99,6 +100,31 @@ int64_t visible_bytes(const kyr::PictureGeometry &g)
     return bytes;
 }
 
+// The picture must fit both the reconstruction and what the caller said dst holds; qp must
+// index the dequantisation tables.
+bool frame_acceptable(const dec_info *decinfo, const uint8_t *dst, int32_t output_size)
+{
+    const kyr::PictureGeometry &g = decinfo->geometry;
+    return buffers_ready(decinfo) && dst && output_size >= 0
+           && decinfo->dev_outputbuf_size >= size_t(output_size) && output_size >= visible_bytes(g)
+           && decinfo->target.qp >= 0 && decinfo->target.qp <= kyr::max_qp;
+}
+
+int plane_count(const kyr::PictureGeometry &g)
+{
+    return g.plane_count < 3 ? g.plane_count : 3;
+}
+
+// Macroblock row `row` of plane p rebuilt and copied out at once, while it is in the cache.
+void rebuild_and_copy_row(dec_info *decinfo, int p, int32_t row, uint8_t *dst)
+{
+    const int32_t height = decinfo->geometry.planes[p].height;
+    rebuild_rows(decinfo, p, row, row + 1);
+    const int32_t first = macroblock_size * row, end = first + macroblock_size;
+    if (first < height)
+        copy_out_rows(decinfo, p, first, end < height ? end : height, dst);
+}
+
 } // namespace
 
 extern "C" {
@@ -140,27 +166,15 @@ int jpeg_cpu_intra_idct_int_frame(dec_info *decinfo, uint8_t *dst, int32_t outpu
         KYR_DEBUG("[%s] handle is null\n", __func__);
         return -1;
     }
-    const kyr::PictureGeometry &g = decinfo->geometry;
-    // The picture must fit both the reconstruction and what the caller said dst holds; qp must
-    // index the dequantisation tables.
-    if (!buffers_ready(decinfo) || !dst || output_size < 0
-        || decinfo->dev_outputbuf_size < size_t(output_size) || output_size < visible_bytes(g)
-        || decinfo->target.qp < 0 || decinfo->target.qp > kyr::max_qp) {
+    if (!frame_acceptable(decinfo, dst, output_size)) {
         KYR_ASSERT_FAILED(source);
         return -1;
     }
-    const int planes = g.plane_count < 3 ? g.plane_count : 3;
-    {
-        kyr::StageTimer timer("dec:idct");
-        kyr::parallel_plane_rows(g, 0, planes, [&](int p, int32_t first_row, int32_t end_row) {
-            rebuild_rows(decinfo, p, first_row, end_row);
-        });
-    }
-    kyr::StageTimer timer("dec:gpu2dst");
-    kyr::parallel_plane_rows(g, 0, planes, [&](int p, int32_t first_row, int32_t end_row) {
-        const int32_t height = g.planes[p].height;
-        const int32_t end = macroblock_size * end_row;
-        copy_out_rows(decinfo, p, macroblock_size * first_row, end < height ? end : height, dst);
+    const kyr::PictureGeometry &g = decinfo->geometry;
+    kyr::StageTimer timer("dec:idct");
+    kyr::parallel_plane_rows(g, 0, plane_count(g), [&](int p, int32_t first_row, int32_t end_row) {
+        for (int32_t row = first_row; row < end_row; ++row)
+            rebuild_and_copy_row(decinfo, p, row, dst);
     });
     return 0;
 }

@@ -2,6 +2,7 @@
 // frame's quant tables, run the entropy and reconstruction stages of the frame's family.
 #include "jdhuff/cavlc_decode.h"
 #include "jidctint/intra_idct.h"
+#include "jidctint/unit_decode.h"
 #include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
@@ -88,14 +89,14 @@ int decode_huffman(const char *func, dec_info *handle, const uint8_t *frame,
     const uint8_t *posinfo = frame + posinfo_at;
     const uint8_t *data = frame + data_offset(header, header.posinfo_len);
     const int32_t data_len = int32_t(header.data_len), posinfo_len = int32_t(header.posinfo_len);
-    int rc = rgb ? jpeg_cpu_huff_decode_frame_rgb(handle, data, data_len, posinfo, posinfo_len)
-                 : jpeg_cpu_huff_decode_frame(handle, data, data_len, posinfo, posinfo_len);
+    int rc = locate_units(handle, data_len, posinfo, posinfo_len);
     if (rc != 0) {
         KYR_DEBUG("[%s] huff decode frame failed\n", func);
         return rc;
     }
-    rc = rgb ? jpeg_cpu_idct_int_frame_rgb(handle, dst, out_size)
-             : jpeg_cpu_idct_int_frame(handle, dst, out_size);
+    // Both stages in one pass; the same bytes as jpeg_cpu_huff_decode_frame and then
+    // jpeg_cpu_idct_int_frame (or their RGB variants) give.
+    rc = decode_frame_units(handle, data, posinfo, dst, out_size, rgb);
     if (rc != 0)
         KYR_DEBUG("[%s] idct int frame failed\n", func);
     return rc;

@@ -1,5 +1,6 @@
 // Region decoding: the rectangle of a version 1.0 or 1.1 frame, decoded from only the blocks
 // that cover it. The position info locates every block, so no other block is read.
+#include "jidctint/unit_decode.h"
 #include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
@@ -82,14 +83,15 @@ int decode_region(const char *func, dec_info *handle, const uint8_t *frame, int3
     }
     const uint8_t *posinfo = frame + posinfo_offset(header);
     const uint8_t *data = frame + data_offset(header, header.posinfo_len);
-    rc = jpeg_cpu_huff_decode_pos(handle, data, int32_t(header.data_len), posinfo,
-                                  int32_t(header.posinfo_len));
+    rc = locate_units(handle, int32_t(header.data_len), posinfo, int32_t(header.posinfo_len));
     if (rc != 0) {
         KYR_DEBUG("[%s] huff decode frame failed\n", func);
         return rc;
     }
+    // Only the windows' blocks, straight into dst: the bytes jpeg_cpu_huff_decode_pos and then
+    // jpeg_cpu_idct_int_pos give.
     const int64_t needed = region_bytes(rect.w, rect.h, handle->region.chroma_divisor);
-    rc = jpeg_cpu_idct_int_pos(handle, dst, int32_t(needed));
+    rc = decode_region_units(handle, data, posinfo, dst, int32_t(needed));
     if (rc != 0)
         KYR_DEBUG("[%s] idct int frame failed\n", func);
     return rc;

@@ -5,6 +5,7 @@
 // The thumbnail fields of a frame are untrusted: a size that does not fit the main picture, or a
 // position-info length that does not belong to that size, is refused before anything is
 // allocated or read.
+#include "jidctint/unit_decode.h"
 #include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
@@ -160,13 +161,13 @@ int decode_picture(const char *func, dec_info *handle, const uint8_t *posinfo, i
         KYR_DEBUG("[%s] dst data lenght invalid\n", func);
         return -1;
     }
-    int rc =
-        jpeg_cpu_huff_decode_frame(handle, posinfo + posinfo_len, data_len, posinfo, posinfo_len);
+    const uint8_t *data = posinfo + posinfo_len;
+    int rc = locate_units(handle, data_len, posinfo, posinfo_len);
     if (rc != 0) {
         KYR_DEBUG("[%s] huff decode frame failed\n", func);
         return rc;
     }
-    rc = jpeg_cpu_idct_int_frame(handle, dst, out_size);
+    rc = decode_frame_units(handle, data, posinfo, dst, out_size, false);
     if (rc != 0)
         KYR_DEBUG("[%s] idct int frame failed\n", func);
     return rc;

@@ -2,6 +2,7 @@
 // quant-table block, position info and coded data (and the thumbnail's) in the caller's output.
 // Nothing is written to the output before the frame's total length is known to fit.
 #include "entropy_encode/jchuff.h"
+#include "jfdctint/fdct.h"
 #include "kyr/enc_info.h"
 #include "kyr/encoder_v21.h"
 #include "kyr/frame_format.h"
@@ -66,21 +67,16 @@ int code_picture(enc_info_t *h, const uint8_t *src, int src_len, const char *fun
 {
     if (h->use_cpu == 0)
         return 0;
-    const int fdct = h->is_rgb ? jpeg_cpu_fdct_int_frame_rgb(h, src, src_len, 0)
-                               : jpeg_cpu_fdct_int_frame(h, src, src_len, 0);
-    if (fdct != 0) {
-        KYR_DEBUG("[%s] fdct int frame failed\n", func);
-        return fdct;
-    }
     uint8_t *posinfo = nullptr;
-    const int huff = h->is_rgb ? jpeg_cpu_huff_encode_frame_rgb(h, nullptr, 0, &coded->data_len,
-                                                                &posinfo, &coded->posinfo_len)
-                               : jpeg_cpu_huff_encode_frame(h, nullptr, 0, &coded->data_len,
-                                                            &posinfo, &coded->posinfo_len);
-    if (huff != 0) {
+    int coding_failed = 0;
+    const int result = kyr::transform_and_code_frame(h, src, src_len, &coded->data_len, &posinfo,
+                                                     &coded->posinfo_len, &coding_failed);
+    if (result != 0 && coding_failed)
         KYR_DEBUG("[%s] huff encode frame failed\n", func);
-        return huff;
-    }
+    else if (result != 0)
+        KYR_DEBUG("[%s] fdct int frame failed\n", func);
+    if (result != 0)
+        return result;
     coded->posinfo = posinfo;
     if (coded->posinfo_len != h->posinfo_len) {
         KYR_ASSERT_FAILED(source_name);

@@ -3,6 +3,7 @@
 // fills in the header, the quant-table block and the position info of the frame it coded, so
 // that the area holds a whole frame any decoder reads.
 #include "entropy_encode/jchuff.h"
+#include "jfdctint/fdct.h"
 #include "kyr/enc_info.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
@@ -46,18 +47,17 @@ int check_queue_handle(const char *func, const enc_info_t *h)
 int code_into(enc_info_t *h, const uint8_t *src, int src_len, int reserved, uint8_t *dst,
               const char *func)
 {
-    const int fdct = jpeg_cpu_fdct_int_frame(h, src, src_len, reserved);
-    if (fdct != 0) {
-        KYR_DEBUG("[%s] fdct int frame failed\n", func);
-        return fdct;
-    }
-    int data_len = 0, posinfo_len = 0;
+    (void)reserved;
+    int data_len = 0, posinfo_len = 0, coding_failed = 0;
     uint8_t *posinfo = nullptr;
-    const int huff = jpeg_cpu_huff_encode_frame(h, nullptr, 0, &data_len, &posinfo, &posinfo_len);
-    if (huff != 0) {
+    const int result = kyr::transform_and_code_frame(h, src, src_len, &data_len, &posinfo,
+                                                     &posinfo_len, &coding_failed);
+    if (result != 0 && coding_failed)
         KYR_DEBUG("[%s] huff encode frame failed\n", func);
-        return huff;
-    }
+    else if (result != 0)
+        KYR_DEBUG("[%s] fdct int frame failed\n", func);
+    if (result != 0)
+        return result;
     if (posinfo_len != 0 && posinfo_len != h->posinfo_len) {
         KYR_ASSERT_FAILED(kSource);
         return -1;

@@ -4,6 +4,7 @@
 
 #include "entropy_encode/cavlc_encode.h"
 #include "intra_kernels/intra_tables.h"
+#include "jfdctint/intra_fdct.h"
 #include "kyr/byte_io.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
@@ -11,6 +12,7 @@
 #include "kyr/thumbnail.h"
 #include "kyr/version.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -125,17 +127,55 @@ struct CodedPicture {
     const uint16_t *posinfo = nullptr;
 };
 
+// Entropy-codes each macroblock row with the intra syntax as soon as the transform has it, while
+// its coefficients are in the cache; remembers the first plane with a macroblock too long.
+struct RowCoder {
+    enc_info_t *h;
+    std::atomic<int> failed_plane{INT_MAX};
+
+    static void row_done(void *context, int plane, int32_t row)
+    {
+        RowCoder *coder = static_cast<RowCoder *>(context);
+        if (kyr::cavlc_code_rows(coder->h, plane, row, row + 1, false))
+            return;
+        int seen = coder->failed_plane.load();
+        while (plane < seen && !coder->failed_plane.compare_exchange_weak(seen, plane))
+            ;
+    }
+};
+
+// The transform and entropy stages in one pass over the macroblock rows; a frame that switches
+// to prediction skip is entropy-coded again, whole. Without the entropy buffers the two stages
+// run one after the other, the second reporting what is missing.
+int transform_and_code(enc_info_t *h, const uint8_t *src, int src_len, int *fdct, int *data_len,
+                       uint16_t **posinfo)
+{
+    if (!kyr::cavlc_buffers_ready(h)) {
+        *fdct = jpeg_cpu_intra_fdct_int_frame(h, src, src_len);
+        return *fdct != 0 ? 0 : jpeg_cpu_cavlc_encode_frame(h, nullptr, 0, data_len, posinfo);
+    }
+    RowCoder coder{h};
+    const kyr::IntraRowSink sink{RowCoder::row_done, &coder};
+    *fdct = kyr::intra_fdct_frame(h, src, src_len, &sink);
+    if (*fdct != 0)
+        return 0;
+    if (h->predskip)
+        return jpeg_cpu_cavlc_encode_frame(h, nullptr, 0, data_len, posinfo);
+    const int failed = coder.failed_plane.load();
+    return kyr::cavlc_finish_frame(h, failed == INT_MAX ? -1 : failed, data_len, posinfo);
+}
+
 int code_picture(enc_info_t *h, const uint8_t *src, int src_len, CodedPicture *coded)
 {
     if (h->use_cpu == 0)
         return 0;
-    const int fdct = jpeg_cpu_intra_fdct_int_frame(h, src, src_len);
+    int fdct = 0;
+    uint16_t *posinfo = nullptr;
+    const int cavlc = transform_and_code(h, src, src_len, &fdct, &coded->data_len, &posinfo);
     if (fdct != 0) {
         KYR_DEBUG("[%s] fdct int frame failed\n", "kyr_enc_encode");
         return fdct;
     }
-    uint16_t *posinfo = nullptr;
-    const int cavlc = jpeg_cpu_cavlc_encode_frame(h, nullptr, 0, &coded->data_len, &posinfo);
     if (cavlc != 0) {
         KYR_DEBUG("[%s] huff encode frame failed\n", "kyr_enc_encode");
         return cavlc;

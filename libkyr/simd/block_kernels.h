@@ -7,7 +7,9 @@
 #ifndef KYR_SIMD_BLOCK_KERNELS_H
 #define KYR_SIMD_BLOCK_KERNELS_H
 
+#include "intra_kernels/intra_tables.h"
 #include "jfdctint/fdct.h"
+#include "jfdctint/fdct_quantise_vector.h"
 #include "jidctint/idct.h"
 #include "simd/simd.h"
 
@@ -223,10 +225,11 @@ KYR_VECTOR_INLINE void islow_butterfly(V dc, const V *in, V *out)
 constexpr int32_t kColumnPassLimit = 12680;
 constexpr int32_t kMultiplierLimit = 65535; // keeps int16 * multiplier inside 32 bits
 
-void idct_islow(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
-                const uint8_t *range_limit)
+KYR_VECTOR_INLINE void idct_islow_strided(const int16_t *coef, std::ptrdiff_t coef_stride,
+                                          uint8_t *out, int stride, const int32_t *multipliers,
+                                          const uint8_t *range_limit)
 {
-    const Block c = load_block(coef, stride);
+    const Block c = load_block(coef, coef_stride);
     const Block m = load_block(multipliers, 8);
     Block in;
     Vi outside = {};
@@ -240,7 +243,7 @@ void idct_islow(const int16_t *coef, uint8_t *out, int stride, const int32_t *mu
         }
     }
     if (any_lane(outside) || range_limit != cpu_range_limit_table) {
-        idct_islow_block_reference(coef, out, stride, multipliers, range_limit);
+        idct_islow_strided_reference(coef, coef_stride, out, stride, multipliers, range_limit);
         return;
     }
     // Columns: with no AC the butterfly gives in[0] << 2 as the reference's shortcut does.
@@ -264,6 +267,18 @@ void idct_islow(const int16_t *coef, uint8_t *out, int stride, const int32_t *mu
             samples.v[p][i] = ((Vi(o[i]) >> 18) & 1023) - 384;
     }
     store_block_clamped_u8(out, stride, transpose(samples));
+}
+
+void idct_islow(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                const uint8_t *range_limit)
+{
+    idct_islow_strided(coef, stride, out, stride, multipliers, range_limit);
+}
+
+void idct_islow_packed(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                       const uint8_t *range_limit)
+{
+    idct_islow_strided(coef, 8, out, stride, multipliers, range_limit);
 }
 
 // ---- fast inverse DCT ----------------------------------------------------------------------
@@ -307,10 +322,11 @@ KYR_VECTOR_INLINE void ifast_butterfly(Vi dc, const Vi *in, Vi *out)
 // and the largest product of the row pass, 1892 times that, stays below 2^31.
 constexpr int32_t kFastLimit = 16384;
 
-void idct_ifast(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
-                const uint8_t *range_limit)
+KYR_VECTOR_INLINE void idct_ifast_strided(const int16_t *coef, std::ptrdiff_t coef_stride,
+                                          uint8_t *out, int stride, const int32_t *multipliers,
+                                          const uint8_t *range_limit)
 {
-    const Block c = load_block(coef, stride);
+    const Block c = load_block(coef, coef_stride);
     const Block m = load_block(multipliers, 8);
     Block in;
     Vi outside = {};
@@ -324,7 +340,7 @@ void idct_ifast(const int16_t *coef, uint8_t *out, int stride, const int32_t *mu
         }
     }
     if (any_lane(outside) || range_limit != cpu_range_limit_table) {
-        idct_ifast_block_reference(coef, out, stride, multipliers, range_limit);
+        idct_ifast_strided_reference(coef, coef_stride, out, stride, multipliers, range_limit);
         return;
     }
     // With no AC both passes' butterflies give the DC term, as the reference's shortcuts do.
@@ -340,6 +356,18 @@ void idct_ifast(const int16_t *coef, uint8_t *out, int stride, const int32_t *mu
             samples.v[p][i] = ((o[i] >> 5) & 1023) - 384;
     }
     store_block_clamped_u8(out, stride, transpose(samples));
+}
+
+void idct_ifast(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                const uint8_t *range_limit)
+{
+    idct_ifast_strided(coef, stride, out, stride, multipliers, range_limit);
+}
+
+void idct_ifast_packed(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                       const uint8_t *range_limit)
+{
+    idct_ifast_strided(coef, 8, out, stride, multipliers, range_limit);
 }
 
 // ---- accurate forward DCT ------------------------------------------------------------------
@@ -520,26 +548,147 @@ KYR_VECTOR_INLINE void h264_inverse_1d(const Vi *s, Vi *out)
     out[7] = b0 - b7;
 }
 
-// Columns, then rows; the row pass's outputs are already the transposed layout's rows.
+// ---- the same pair in 16-bit lanes, one row of eight per register ----
+
+KYR_VECTOR_INLINE void transpose_words(__m128i m[8])
+{
+    const __m128i a0 = _mm_unpacklo_epi16(m[0], m[1]), a1 = _mm_unpackhi_epi16(m[0], m[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(m[2], m[3]), a3 = _mm_unpackhi_epi16(m[2], m[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(m[4], m[5]), a5 = _mm_unpackhi_epi16(m[4], m[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(m[6], m[7]), a7 = _mm_unpackhi_epi16(m[6], m[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    m[0] = _mm_unpacklo_epi64(b0, b4);
+    m[1] = _mm_unpackhi_epi64(b0, b4);
+    m[2] = _mm_unpacklo_epi64(b1, b5);
+    m[3] = _mm_unpackhi_epi64(b1, b5);
+    m[4] = _mm_unpacklo_epi64(b2, b6);
+    m[5] = _mm_unpackhi_epi64(b2, b6);
+    m[6] = _mm_unpacklo_epi64(b3, b7);
+    m[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+typedef int16_t V8s __attribute__((vector_size(16)));
+
+// h264_forward_1d in 16-bit lanes.
+KYR_VECTOR_INLINE void forward_1d_i16(const V8s *in, V8s *out)
+{
+    const V8s s07 = in[0] + in[7], s16 = in[1] + in[6], s25 = in[2] + in[5], s34 = in[3] + in[4];
+    const V8s a0 = s07 + s34, a1 = s16 + s25, a2 = s07 - s34, a3 = s16 - s25;
+    const V8s d07 = in[0] - in[7], d16 = in[1] - in[6], d25 = in[2] - in[5], d34 = in[3] - in[4];
+    const V8s a4 = d16 + d25 + d07 + (d07 >> 1);
+    const V8s a5 = d07 - d34 - d25 - (d25 >> 1);
+    const V8s a6 = d07 + d34 - d16 - (d16 >> 1);
+    const V8s a7 = d16 - d25 + d34 + (d34 >> 1);
+    out[0] = a0 + a1;
+    out[1] = a4 + (a7 >> 2);
+    out[2] = a2 + (a3 >> 1);
+    out[3] = a5 + (a6 >> 2);
+    out[4] = a0 - a1;
+    out[5] = a6 - (a5 >> 2);
+    out[6] = (a2 >> 1) - a3;
+    out[7] = (a4 >> 2) - a7;
+}
+
+// h264_inverse_1d in 16-bit lanes.
+KYR_VECTOR_INLINE void inverse_1d_i16(const V8s *s, V8s *out)
+{
+    const V8s a0 = s[0] + s[4], a2 = s[0] - s[4], a4 = (s[2] >> 1) - s[6], a6 = (s[6] >> 1) + s[2];
+    const V8s b0 = a0 + a6, b2 = a2 + a4, b4 = a2 - a4, b6 = a0 - a6;
+    const V8s a1 = -s[3] + s[5] - s[7] - (s[7] >> 1);
+    const V8s a3 = s[1] + s[7] - s[3] - (s[3] >> 1);
+    const V8s a5 = -s[1] + s[7] + s[5] + (s[5] >> 1);
+    const V8s a7 = s[3] + s[5] + s[1] + (s[1] >> 1);
+    const V8s b1 = (a7 >> 2) + a1, b3 = a3 + (a5 >> 2), b5 = (a3 >> 2) - a5, b7 = a7 - (a1 >> 2);
+    out[0] = b0 + b7;
+    out[1] = b2 + b5;
+    out[2] = b4 + b3;
+    out[3] = b6 + b1;
+    out[4] = b6 - b1;
+    out[5] = b4 - b3;
+    out[6] = b2 - b5;
+    out[7] = b0 - b7;
+}
+
+KYR_VECTOR_INLINE void transpose_words(V8s m[8])
+{
+    __m128i r[8];
+    std::memcpy(r, m, sizeof r);
+    transpose_words(r);
+    std::memcpy(m, r, sizeof r);
+}
+
+// The largest |value| of eight rows.
+KYR_VECTOR_INLINE int max_magnitude(const V8s m[8])
+{
+    __m128i high = _mm_setzero_si128(), low = _mm_setzero_si128();
+    for (int i = 0; i < 8; ++i) {
+        high = _mm_max_epi16(high, __m128i(m[i]));
+        low = _mm_min_epi16(low, __m128i(m[i]));
+    }
+    int16_t h[8], l[8];
+    std::memcpy(h, &high, sizeof h);
+    std::memcpy(l, &low, sizeof l);
+    int largest = 0;
+    for (int i = 0; i < 8; ++i) {
+        largest = h[i] > largest ? h[i] : largest;
+        largest = -l[i] > largest ? -l[i] : largest;
+    }
+    return largest;
+}
+
+// With 8-bit samples the residual lies in -255..255, every sum of either pass stays below
+// 20000 in magnitude, so 16-bit lanes give the reference's int results exactly.
 void sub8x8_dct8(int16_t dct[64], const uint8_t *src, int src_stride, const uint8_t *pred,
                  int pred_stride)
 {
-    const Block s = load_block(src, src_stride), p = load_block(pred, pred_stride);
-    Block d, columns, out;
-    for (int part = 0; part < kParts; ++part) {
-        for (int r = 0; r < 8; ++r)
-            d.v[part][r] = s.v[part][r] - p.v[part][r];
-        h264_forward_1d(d.v[part], columns.v[part]);
+    const __m128i zero = _mm_setzero_si128();
+    V8s d[8], t[8];
+    for (int r = 0; r < 8; ++r) {
+        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + r * src_stride));
+        const __m128i p =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pred + r * pred_stride));
+        d[r] = V8s(_mm_sub_epi16(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(p, zero)));
     }
-    const Block rows = transpose(columns);
-    for (int part = 0; part < kParts; ++part)
-        h264_forward_1d(rows.v[part], out.v[part]);
-    store_block_i16(dct, 8, out);
+    forward_1d_i16(d, t);
+    transpose_words(t);
+    forward_1d_i16(t, d);
+    std::memcpy(dct, d, sizeof d);
+}
+
+// 16-bit lanes are exact while the first pass's shifted sums stay in range (coefficients up to
+// 9362 in magnitude: 3.5 x 9362 < 32768) and the second pass's outputs too (its inputs up to
+// 4160: 7.875 x 4160 < 32768); other blocks take the 32-bit form.
+constexpr int max_inverse_input = 9362, max_inverse_middle = 4160;
+
+void add8x8_idct8_wide(uint8_t *dst, int stride, const int16_t dct[64]);
+
+void add8x8_idct8(uint8_t *dst, int stride, const int16_t dct[64])
+{
+    V8s c[8], t[8];
+    std::memcpy(c, dct, sizeof c);
+    if (max_magnitude(c) > max_inverse_input - 32)
+        return add8x8_idct8_wide(dst, stride, dct);
+    c[0][0] = int16_t(c[0][0] + 32); // rounding of the final shift
+    inverse_1d_i16(c, t);
+    if (max_magnitude(t) > max_inverse_middle)
+        return add8x8_idct8_wide(dst, stride, dct);
+    transpose_words(t);
+    inverse_1d_i16(t, c);
+    const __m128i zero = _mm_setzero_si128();
+    for (int r = 0; r < 8; ++r) {
+        __m128i *row = reinterpret_cast<__m128i *>(dst + r * stride);
+        const __m128i samples = _mm_unpacklo_epi8(_mm_loadl_epi64(row), zero);
+        const __m128i sum = _mm_add_epi16(samples, _mm_srai_epi16(__m128i(c[r]), 6));
+        _mm_storel_epi64(row, _mm_packus_epi16(sum, sum));
+    }
 }
 
 // The first pass works along each coefficient column; its int16 results are rows of the
 // intermediate, whose transpose the second pass turns into residual rows.
-void add8x8_idct8(uint8_t *dst, int stride, const int16_t dct[64])
+void add8x8_idct8_wide(uint8_t *dst, int stride, const int16_t dct[64])
 {
     Block c = load_block(dct, 8);
     Vi rounding = {}; // of the final shift, added to coefficient 0
@@ -562,23 +711,51 @@ void add8x8_idct8(uint8_t *dst, int stride, const int16_t dct[64])
     store_block_clamped_u8(dst, stride, residual);
 }
 
+// In 16-bit lanes: the magnitude |c| + bias fits 16 bits for every coefficient an 8-bit
+// residual gives, and then (magnitude * mf) >> 16 is the high half of one 16-bit product. A
+// block whose magnitude could reach 65535 (the reference's product may wrap there) goes to the
+// reference.
 int quant_8x8(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64])
 {
+    const __m128i zero = _mm_setzero_si128(), all = _mm_cmpeq_epi16(zero, zero);
+    __m128i q[8], nonzero = zero, saturated = zero;
+    for (int i = 0; i < 8; ++i) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dct + 8 * i));
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i *>(mf + 8 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bias + 8 * i));
+        const __m128i negative = _mm_cmpgt_epi16(zero, c);
+        const __m128i magnitude =
+            _mm_adds_epu16(_mm_sub_epi16(_mm_xor_si128(c, negative), negative), b);
+        saturated = _mm_or_si128(saturated, _mm_cmpeq_epi16(magnitude, all));
+        const __m128i quotient = _mm_mulhi_epu16(magnitude, m);
+        nonzero = _mm_or_si128(nonzero, quotient);
+        // Zero takes the negative branch of the reference, like every c <= 0.
+        const __m128i flip = _mm_xor_si128(_mm_cmpgt_epi16(c, zero), all);
+        q[i] = _mm_sub_epi16(_mm_xor_si128(quotient, flip), flip);
+    }
+    if (_mm_movemask_epi8(saturated) != 0)
+        return kyr_quant_8x8_reference(dct, mf, bias);
+    for (int i = 0; i < 8; ++i)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dct + 8 * i), q[i]);
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(nonzero, zero)) != 0xFFFF;
+}
+
+// 32-bit products as the reference forms them, wrapped to int16 like its stores.
+void dequant_8x8(int16_t dct[64], const int32_t dequant_mf[6][64], int qp)
+{
+    qp = qp < 0 ? 0 : qp > 51 ? 51 : qp;
+    const int32_t *mf = dequant_mf[qp % 6];
+    const int shift = qp / 6;
     Block c = load_block(dct, 8);
-    const Block m = load_block(mf, 8), b = load_block(bias, 8);
-    Vi nonzero = {};
+    const Block m = load_block(mf, 8);
     for (int part = 0; part < kParts; ++part) {
         for (int r = 0; r < 8; ++r) {
-            const Vi v = c.v[part][r];
-            const Vu magnitude = v > 0 ? Vu(v) + Vu(b.v[part][r]) : Vu(b.v[part][r]) - Vu(v);
-            const Vi q = Vi(mul(magnitude, Vu(m.v[part][r])) >> 16); // the product wraps
-            const Vi signed_q = v > 0 ? q : -q;
-            nonzero |= signed_q;
-            c.v[part][r] = wrap_i16(signed_q);
+            const Vi product = mul(c.v[part][r], m.v[part][r]);
+            c.v[part][r] = wrap_i16(shift < 6 ? (product + (1 << (5 - shift))) >> (6 - shift)
+                                              : mul(product, 1 << (shift - 6)));
         }
     }
     store_block_i16(dct, 8, c);
-    return any_lane(nonzero);
 }
 
 // ---- CAVLC interleave ------------------------------------------------------------------------
@@ -629,6 +806,86 @@ int sad_8x8(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b)
         sum = _mm_add_epi64(sum, _mm_sad_epu8(rows(a, stride_a), rows(b, stride_b)));
     }
     return _mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4);
+}
+
+// ---- version 2.1 mode decision ---------------------------------------------------------------
+
+// The 8 predicted bytes of an edge plus a correction (-123..123), clipped.
+KYR_VECTOR_INLINE __m128i edge_plus(__m128i edge, int correction)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi8(edge, zero);
+    return _mm_packus_epi16(_mm_add_epi16(wide, _mm_set1_epi16(int16_t(correction))), zero);
+}
+
+// (sum of the 8 samples of the edge + 4) >> 3.
+KYR_VECTOR_INLINE int edge_mean(__m128i edge)
+{
+    return (_mm_cvtsi128_si32(_mm_sad_epu8(edge, _mm_setzero_si128())) + 4) >> 3;
+}
+
+KYR_VECTOR_INLINE int clamp_correction(int correction)
+{
+    return correction < -123 ? -123 : correction > 123 ? 123 : correction;
+}
+
+KYR_VECTOR_INLINE __m128i flat_rows(int value)
+{
+    return _mm_set1_epi8(char(value < 0 ? 0 : value > 255 ? 255 : value));
+}
+
+KYR_VECTOR_INLINE int sad_rows(const __m128i src[4], const __m128i pred[4])
+{
+    __m128i sum = _mm_sad_epu8(src[0], pred[0]);
+    for (int i = 1; i < 4; ++i)
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(src[i], pred[i]));
+    return _mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4);
+}
+
+// Two sample rows per register; the block's sum is its SAD against zero. The horizontal
+// prediction widens each edge byte to a row, the vertical one repeats the edge row.
+void intra_sads_8x8(const uint8_t *src, int stride, const uint8_t column[8], const uint8_t row[8],
+                    int corrections[2], int sads[4])
+{
+    __m128i s[4];
+    for (int i = 0; i < 4; ++i)
+        s[i] = _mm_unpacklo_epi64(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + 2 * i * stride)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(src + (2 * i + 1) * stride)));
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = _mm_sad_epu8(s[0], zero);
+    for (int i = 1; i < 4; ++i)
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(s[i], zero));
+    const int level = (_mm_cvtsi128_si32(sum) + _mm_extract_epi16(sum, 4) + 32) >> 6;
+
+    const __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(column));
+    const int left_mean = edge_mean(left);
+    const int left_correction = clamp_correction(level - left_mean);
+    const __m128i flat_left = flat_rows(left_mean + left_correction);
+    const __m128i flat_left_rows[4] = {flat_left, flat_left, flat_left, flat_left};
+    sads[0] = sad_rows(s, flat_left_rows);
+
+    const __m128i left_pred = edge_plus(left, left_correction);
+    const __m128i bytes = _mm_unpacklo_epi8(left_pred, left_pred);
+    const __m128i low = _mm_unpacklo_epi16(bytes, bytes), high = _mm_unpackhi_epi16(bytes, bytes);
+    const __m128i horizontal[4] = {_mm_unpacklo_epi32(low, low), _mm_unpackhi_epi32(low, low),
+                                   _mm_unpacklo_epi32(high, high), _mm_unpackhi_epi32(high, high)};
+    sads[1] = sad_rows(s, horizontal);
+
+    const __m128i top = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(row));
+    const int top_mean = edge_mean(top);
+    const int top_correction = clamp_correction(level - top_mean);
+    const __m128i flat_top = flat_rows(top_mean + top_correction);
+    const __m128i flat_top_rows[4] = {flat_top, flat_top, flat_top, flat_top};
+    sads[2] = sad_rows(s, flat_top_rows);
+
+    const __m128i line = edge_plus(top, top_correction);
+    const __m128i vertical_row = _mm_unpacklo_epi64(line, line);
+    const __m128i vertical[4] = {vertical_row, vertical_row, vertical_row, vertical_row};
+    sads[3] = sad_rows(s, vertical);
+
+    corrections[0] = left_correction;
+    corrections[1] = top_correction;
 }
 
 } // namespace

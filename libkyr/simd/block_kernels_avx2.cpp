@@ -4,8 +4,9 @@
 namespace kyr::simd {
 
 const KernelTable avx2_kernels = {
-    idct_islow,  idct_ifast,   fdct_islow, fdct_ifast, quantise,
-    sub8x8_dct8, add8x8_idct8, quant_8x8,  sad_8x8,    zigzag_interleave_8x8_cavlc,
+    idct_islow,        idct_ifast,        fdct_islow,  fdct_ifast,     quantise,
+    sub8x8_dct8,       add8x8_idct8,      quant_8x8,   sad_8x8,        zigzag_interleave_8x8_cavlc,
+    idct_islow_packed, idct_ifast_packed, dequant_8x8, intra_sads_8x8, fdct_islow_quantise,
 };
 
 } // namespace kyr::simd

@@ -9,6 +9,8 @@
 
 namespace kyr {
 
+struct QuantiserTable; // jfdctint/fdct.h
+
 enum class SimdLevel { None, Sse2, Avx2 };
 
 // One 8x8 block each; coefficient and sample blocks start at the pointer, rows stride apart.
@@ -34,6 +36,22 @@ struct KernelTable {
     int (*sad_8x8)(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b);
     // The four interleaved sets of 16 that CAVLC codes, and their non-zero flags.
     void (*zigzag_interleave_8x8_cavlc)(int16_t out[64], const int16_t in[64], uint8_t *nnz);
+    // idct_islow and idct_ifast for 64 coefficients in a row (stride 8), samples stride apart.
+    void (*idct_islow_packed)(const int16_t *coef, uint8_t *out, int stride,
+                              const int32_t *multipliers, const uint8_t *range_limit);
+    void (*idct_ifast_packed)(const int16_t *coef, uint8_t *out, int stride,
+                              const int32_t *multipliers, const uint8_t *range_limit);
+    // Version 2.1: dequant_8x8 (kyr.h), and the encoder's choice data of a block: the DC
+    // corrections clamp(mean64(src) - mean8(edge), -123, 123) of the column and the row edge (8
+    // contiguous samples each), and the SADs of the four intra predictions (modes 0 and 1 from
+    // the column with its correction, 2 and 3 from the row with its one), none written out.
+    void (*dequant_8x8)(int16_t dct[64], const int32_t dequant_mf[6][64], int qp);
+    void (*intra_sads_8x8)(const uint8_t *src, int stride, const uint8_t column[8],
+                           const uint8_t row[8], int corrections[2], int sads[4]);
+    // Accurate forward DCT and quantisation (fdct_islow, then quantise with the table's
+    // divisors) of `blocks` blocks side by side.
+    void (*fdct_islow_quantise)(const uint8_t *samples, int16_t *coefficients, int stride,
+                                const QuantiserTable *quantiser, int blocks);
 };
 
 // The level in use and its kernels, chosen at first use.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,7 +99,9 @@ struct Parsed {
     }
 };
 
-Parsed parse(const BitWriter &w, bool predskip, const d_derived_tbl *table = nullptr)
+// stale: what the coefficient buffer holds before, as a previous frame leaves it.
+Parsed parse(const BitWriter &w, bool predskip, const d_derived_tbl *table = nullptr,
+             int16_t stale = 0)
 {
     static d_derived_tbl standard;
     static huff_tbl record;
@@ -108,6 +111,7 @@ Parsed parse(const BitWriter &w, bool predskip, const d_derived_tbl *table = nul
     GetBitContext gb;
     kyr::init_get_bits(&gb, bytes.data(), int32_t(8 * bytes.size()));
     Parsed p;
+    std::fill(p.coefficients.begin(), p.coefficients.end(), stale);
     p.result =
         predskip ? jdhuff_cpu_cavlc_predskip_decode_mb(p.coefficients.data(), &gb, p.cbp, p.pred_ad)
                  : jdhuff_cpu_cavlc_decode_mb(p.coefficients.data(), &gb, p.cbp, p.mode, p.pred_ad,
@@ -218,6 +222,26 @@ TEST(CavlcMacroblockTest, InvalidPredAdCodeAbandonsTheMacroblock)
     EXPECT_EQ(p.mode[1], 1);
     EXPECT_EQ(p.pred_ad[1], 0xEE);
     EXPECT_EQ(p.mode[2], 0xEE);
+}
+
+// Reconstruction reads every block whose cbp bit is set, the ones never reached too: none of
+// them may keep a previous frame's coefficients.
+TEST(CavlcMacroblockTest, CodedBlocksKeepNoStaleCoefficients)
+{
+    huff_tbl one_code = {};
+    one_code.counts[1] = 1;
+    one_code.symbols[0] = 7;
+    d_derived_tbl table;
+    kyr_make_d_predad_derived_tbl(&one_code, &table);
+
+    BitWriter w;
+    w.put(0xFFFFFFFFu, 32).put(0xFFFFFFFFu, 32); // every block coded
+    w.put("00 0").put("1 1 1 1");                // block (0, 0): four empty sets
+    w.put("01 1");                               // block (0, 1): an invalid code
+    for (bool predskip : {false, true}) {
+        const Parsed p = parse(w, predskip, &table, 0x3333);
+        EXPECT_EQ(p.coefficients, std::vector<int16_t>(4096, 0)) << "predskip " << predskip;
+    }
 }
 
 TEST(CavlcMacroblockTest, TruncatedDataReadsAsZeroBits)

@@ -3,12 +3,14 @@
 #include "message_sink.h"
 #include "test_frames.h"
 
+#include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -178,6 +180,78 @@ TEST_F(Decode, CopiesTheVisiblePictureOfOddSizes)
                 ASSERT_EQ(at(size_t(5151 + (plane - 1) * 1250 + y * 50 + x)),
                           128 + level(plane, x / 8, y / 8))
                     << plane << ":" << x << "," << y;
+}
+
+struct OnePassCase {
+    int version, width, height, format, dctmode;
+    uint16_t quant[2];
+};
+
+// kyr_dec_decode decodes and transforms each block in one pass; the stage functions it stands
+// for, run on the same handle, must give the same bytes: real, DC-only and random blocks, odd
+// sizes, both transforms, every format, and quantisers so large that the vector transforms
+// hand their blocks to the reference.
+TEST_F(Decode, OnePassEqualsTheStageFunctions)
+{
+    const OnePassCase cases[] = {
+        {0x10, 101, 51, 0, 0, {8, 8}},       {0x11, 37, 21, 0, 1, {3, 200}},
+        {0x11, 40, 24, 4, 0, {1, 1}},        {0x11, 24, 17, 4, 2, {65535, 40000}},
+        {0x11, 13, 9, 0, 0, {65535, 65535}}, {0x12, 19, 13, 5, 0, {12, 12}},
+        {0x12, 17, 9, 6, 1, {255, 255}},
+    };
+    std::mt19937 random(21);
+    for (const OnePassCase &c : cases) {
+        HuffmanPicture p;
+        p.version = c.version;
+        p.width = c.width;
+        p.height = c.height;
+        p.format = c.format;
+        p.dctmode = c.dctmode;
+        p.quant[0] = c.quant[0];
+        p.quant[1] = c.quant[1];
+        const std::vector<uint8_t> frame = huffman_frame(p, [&](int plane, int, int) {
+            kyr_test::Block b;
+            b.dc = int(random() % 1023) - 511;
+            switch (random() % 3) {
+            case 0: // damaged: whatever the bytes say
+                return std::vector<uint8_t>(random() % 24, uint8_t(random()));
+            case 1:
+                for (int k = 1; k < 64; k += 1 + int(random() % 9))
+                    b.ac.emplace_back(k, random() % 2 ? 1 + int(random() % 127)
+                                                      : -1 - int(random() % 127));
+                break;
+            default: // DC only
+                break;
+            }
+            return kyr_test::code_block(b, plane == 0 || c.version == 0x12 ? 0 : 1);
+        });
+        const bool rgb = c.version == 0x12;
+        const int needed = int(kyr::picture_bytes(c.width, c.height, c.format, rgb));
+        ASSERT_EQ(decode(
+                      [&] {
+                          return rgb ? rgb_handle(c.width, c.height, c.format)
+                                     : yuv_handle(c.width, c.height, c.format);
+                      },
+                      rgb, frame, needed),
+                  0)
+            << reported();
+
+        const kyr::FrameHeader h = kyr::read_frame_header(frame.data());
+        const uint8_t *posinfo = frame.data() + kyr::posinfo_offset(h);
+        const uint8_t *data = frame.data() + kyr::data_offset(h, h.posinfo_len);
+        const int data_len = int(h.data_len), posinfo_len = int(h.posinfo_len);
+        std::vector<uint8_t> staged(size_t(needed), 0x5A);
+        dec_info *d = handle.get();
+        if (rgb) {
+            ASSERT_EQ(jpeg_cpu_huff_decode_frame_rgb(d, data, data_len, posinfo, posinfo_len), 0);
+            ASSERT_EQ(jpeg_cpu_idct_int_frame_rgb(d, staged.data(), needed), 0);
+        } else {
+            ASSERT_EQ(jpeg_cpu_huff_decode_frame(d, data, data_len, posinfo, posinfo_len), 0);
+            ASSERT_EQ(jpeg_cpu_idct_int_frame(d, staged.data(), needed), 0);
+        }
+        EXPECT_EQ(out, staged) << "version " << c.version << ", " << c.width << "x" << c.height
+                               << ", format " << c.format << ", dctmode " << c.dctmode;
+    }
 }
 
 TEST_F(Decode, InterleavesRgbChannels)

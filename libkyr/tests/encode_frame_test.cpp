@@ -366,6 +366,61 @@ TEST_F(EncodeFrame, TheHuffmanStageMergesIntoAnOutputThatFits)
     }
 }
 
+// The entry points code each row of blocks right after its transform; the result, and what the
+// handle keeps (samples, coefficients, position info), is that of the two stages run one after
+// the other on a second handle.
+TEST_F(EncodeFrame, CodesAsItsStagesRunOneAfterTheOther)
+{
+    const struct {
+        const char *name;
+        int width, height, format, quality;
+        uint32_t dctmode;
+        bool rgb, binary_noise;
+    } cases[] = {
+        {"4:2:0 natural", 75, 41, 0, 75, 0, false, false},
+        {"4:2:2 binary noise at 100", 37, 19, 4, 100, 0, false, true},
+        {"4:2:0 fast transform", 64, 24, 0, 90, 1, false, false},
+        {"four channels", 23, 17, 6, 50, 0, true, true},
+        {"three channels", 16, 9, 5, 75, 0, true, false},
+    };
+    for (const auto &c : cases) {
+        auto make = [&c] {
+            const kyr_enc_param_ext2 p{c.width, c.height, c.format, c.quality, 1, c.dctmode, 0, 0};
+            return Encoder(c.rgb ? kyr_enc_create_rgb(&p) : kyr_enc_create_ext2(&p));
+        };
+        Encoder fused = make(), staged = make();
+        ASSERT_TRUE(fused && staged) << c.name;
+        Bytes src = c.binary_noise ? kyr_test::noise_picture(c.width, c.height, c.format, c.rgb, 11)
+                                   : kyr_test::natural_picture(c.width, c.height, c.format, c.rgb);
+        if (c.binary_noise)
+            for (auto &v : src)
+                v = (v & 1) ? 255 : 0;
+        const Result r = encode(c.rgb ? kyr_enc_encode_rgb : kyr_enc_encode, fused.get(), src);
+        ASSERT_EQ(r.rc, 0) << c.name;
+
+        enc_info_t *h = staged.get();
+        ASSERT_EQ(c.rgb ? jpeg_cpu_fdct_int_frame_rgb(h, src.data(), int(src.size()), 0)
+                        : jpeg_cpu_fdct_int_frame(h, src.data(), int(src.size()), 0),
+                  0);
+        Bytes data(r.frame.size(), 0xEE);
+        int data_len = 0, posinfo_len = 0;
+        uint8_t *posinfo = nullptr;
+        const auto huff = c.rgb ? jpeg_cpu_huff_encode_frame_rgb : jpeg_cpu_huff_encode_frame;
+        ASSERT_EQ(huff(h, data.data(), int(data.size()), &data_len, &posinfo, &posinfo_len), 0);
+        data.resize(size_t(data_len));
+
+        const size_t data_at = 296 + size_t(posinfo_len);
+        EXPECT_EQ(Bytes(r.frame.begin() + 296, r.frame.begin() + long(data_at)),
+                  Bytes(posinfo, posinfo + posinfo_len))
+            << c.name;
+        EXPECT_EQ(Bytes(r.frame.begin() + long(data_at), r.frame.end()), data) << c.name;
+        const size_t samples = h->geometry.padded_samples;
+        EXPECT_EQ(0, std::memcmp(fused->inputbuf, h->inputbuf, samples)) << c.name;
+        EXPECT_EQ(0, std::memcmp(fused->outputbuf, h->outputbuf, samples * sizeof(int16_t)))
+            << c.name;
+    }
+}
+
 TEST_F(EncodeFrame, HandlesOnSeveralThreadsGiveTheSameBytes)
 {
     const auto src = kyr_test::natural_picture(72, 40, 4, false);

@@ -322,6 +322,39 @@ TEST_F(EncoderV21, LargePictureCarriesAThumbnail)
     EXPECT_GE(psnr(thumb, expected), 37);
 }
 
+// kyr_enc_encode entropy-codes each macroblock row as soon as its transform is done; its frame
+// holds what the two stages give one after the other.
+TEST_F(EncoderV21, OnePassCodingEqualsTheTwoStages)
+{
+    struct Case {
+        int width, height, qp;
+        bool noise;
+    };
+    for (const Case &c :
+         {Case{130, 70, 26, false}, Case{200, 136, 4, true}, Case{64, 64, 51, true}}) {
+        const Bytes src = c.noise ? kyr_test::noise_picture(c.width, c.height, 0, false, 3)
+                                  : kyr_test::natural_picture(c.width, c.height, 0, false);
+        Encoder one = make_encoder(c.width, c.height, 0, c.qp);
+        Encoder two = make_encoder(c.width, c.height, 0, c.qp);
+        ASSERT_TRUE(one && two);
+        const Bytes frame = encode(one.get(), src);
+        ASSERT_EQ(jpeg_cpu_intra_fdct_int_frame(two.get(), src.data(), int(src.size())), 0);
+        Bytes data(frame.size());
+        int length = 0;
+        uint16_t *lengths = nullptr;
+        ASSERT_EQ(jpeg_cpu_cavlc_encode_frame(two.get(), data.data(), int(data.size()), &length,
+                                              &lengths),
+                  0);
+        const uint32_t posinfo_len = kyr::load_le32u(frame.data() + 16);
+        ASSERT_EQ(frame.size(), 36 + posinfo_len + size_t(length)) << c.width;
+        for (uint32_t i = 0; i < posinfo_len / 2; ++i)
+            EXPECT_EQ(kyr::load_le16u(frame.data() + 36 + 2 * i), lengths[i]) << c.width;
+        EXPECT_EQ(Bytes(frame.begin() + 36 + posinfo_len, frame.end()),
+                  Bytes(data.begin(), data.begin() + length))
+            << c.width;
+    }
+}
+
 TEST_F(EncoderV21, NoiseFrameOf8KSwitchesToPredictionSkip)
 {
     const int width = 7680, height = 4320;

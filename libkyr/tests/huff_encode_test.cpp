@@ -1,6 +1,7 @@
 // Huffman block coding: the codes of the format's own example blocks, byte stuffing, the stops,
 // the 255-byte bound of a block, and the lengths, offsets and merge of whole planes.
 #include "bit_writer.h"
+#include "encoder_test_util.h"
 #include "message_sink.h"
 
 #include "kyr/enc_info.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -194,6 +197,96 @@ TEST_F(HuffmanPlane, PlanesWithoutBlockRowsCodeNothing)
     EXPECT_EQ(jchuff_cpu_encode_run(plane.data(), slot, &length, 63, 0, 8, 1), 0);
     EXPECT_EQ(length, 0x99);
     EXPECT_EQ(slot[0], 0x77);
+}
+
+// The frame stage codes with its own block coder (packed rows, one put per symbol, eight bytes at
+// a time) and must give what the plain per-plane coder and merge give, byte for byte: on natural
+// and dense blocks, on values the tables cannot code (stops), on blocks full of 0xFF bytes, on
+// blocks too long for a length byte, and with every last position.
+TEST_F(HuffmanPlane, FrameStageCodesLikeThePlainCoderAndMerge)
+{
+    const int width = 40, height = 24; // 4:2:0: Y 5x3 blocks, chroma 3x2 blocks
+    const kyr_enc_param_ext2 param{width, height, KYR_FORMAT_YUV420, 75, 1, 0, 0, 0};
+    kyr_test::Encoder encoder(kyr_enc_create_ext2(&param));
+    ASSERT_TRUE(encoder);
+    enc_info_t *h = encoder.get();
+    std::mt19937 rng(7);
+    auto uniform = [&rng](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(rng);
+    };
+    const struct {
+        const char *name;
+        int zero_percent;
+        int low, high;
+    } kinds[] = {
+        {"natural", 85, -30, 30},
+        {"dense", 0, -1023, 1023},
+        {"beyond the tables", 90, -32768, 32767},
+        {"0xFF bytes", 40, -1, -1},
+        {"dense dc and ones", 30, -1, 1},
+    };
+    const int last_positions[] = {63, 62, 5, 0, -1, 100};
+    for (const auto &kind : kinds) {
+        for (int Se : last_positions) {
+            for (int round = 0; round < 6; ++round) {
+                const std::string what = std::string(kind.name) + ", Se " + std::to_string(Se)
+                                         + ", round " + std::to_string(round);
+                for (int i = 0; i < h->geometry.plane_count; ++i) {
+                    const kyr::PlaneGeometry &p = h->geometry.planes[i];
+                    for (int k = 0; k < p.padded_width * p.padded_height; ++k)
+                        h->plane_coefficients[i][k] = int16_t(
+                            uniform(0, 99) < kind.zero_percent ? 0 : uniform(kind.low, kind.high));
+                    h->plane_coefficients[i][0] = int16_t(uniform(-2047, 2047));
+                }
+                h->Se = Se;
+
+                // The plain coder, plane by plane.
+                Bytes expected, expected_lengths;
+                std::string expected_failure;
+                for (int i = 0; i < h->geometry.plane_count && expected_failure.empty(); ++i) {
+                    const kyr::PlaneGeometry &p = h->geometry.planes[i];
+                    const size_t blocks = size_t(p.units);
+                    Bytes slots(blocks * 256), lengths(blocks);
+                    kyr_test::clear_messages();
+                    if (jchuff_cpu_encode_run(h->plane_coefficients[i], slots.data(),
+                                              lengths.data(), Se, p.padded_width, p.padded_height,
+                                              i == 0 ? 0 : 1)
+                        != 0) {
+                        expected_failure = kyr_test::only_message();
+                        break;
+                    }
+                    std::vector<int32_t> offsets(blocks);
+                    int32_t total = 0;
+                    for (size_t b = 0; b < blocks; ++b) {
+                        offsets[b] = total;
+                        total += lengths[b];
+                    }
+                    Bytes merged(static_cast<size_t>(total));
+                    jchuff_cpu_merge_data(slots.data(), merged.data(), lengths.data(),
+                                          offsets.data(), p.padded_width, p.padded_height);
+                    expected.insert(expected.end(), merged.begin(), merged.end());
+                    expected_lengths.insert(expected_lengths.end(), lengths.begin(), lengths.end());
+                }
+
+                kyr_test::clear_messages();
+                Bytes frame(h->lenbuf_size * 256, 0xEE);
+                int data_len = -1, posinfo_len = 0;
+                uint8_t *posinfo = nullptr;
+                const int result = jpeg_cpu_huff_encode_frame(h, frame.data(), int(frame.size()),
+                                                              &data_len, &posinfo, &posinfo_len);
+                if (!expected_failure.empty()) {
+                    EXPECT_EQ(result, -1) << what;
+                    EXPECT_EQ(kyr_test::only_message(), expected_failure) << what;
+                    continue;
+                }
+                ASSERT_EQ(result, 0) << what;
+                EXPECT_EQ(Bytes(posinfo, posinfo + posinfo_len), expected_lengths) << what;
+                ASSERT_EQ(data_len, int(expected.size())) << what;
+                EXPECT_EQ(Bytes(frame.begin(), frame.begin() + data_len), expected) << what;
+                EXPECT_EQ(frame[size_t(data_len)], 0xEE) << what;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "coded_frames.h"
 #include "message_sink.h"
 
+#include "jdhuff/huff_decode.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h"
 
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,59 @@ TEST(HuffmanBlock, DecodesTheBlockSyntax)
     };
     for (const Case &c : cases)
         EXPECT_EQ(decode(c.bytes, c.table), c.expected) << c.what;
+}
+
+// Random bytes with the ones that matter to the reader (stuffing, markers, all-ones codes)
+// made frequent.
+std::vector<uint8_t> hostile_bytes(std::mt19937 &random, size_t length)
+{
+    static const uint8_t frequent[] = {0x00, 0xFF, 0xFF, 0xD9, 0xFE, 0x7F, 0x80, 0x01};
+    std::vector<uint8_t> bytes(length);
+    for (uint8_t &b : bytes)
+        b = random() % 2 ? frequent[random() % sizeof frequent] : uint8_t(random());
+    return bytes;
+}
+
+// A block of random coefficients up to the largest sizes of the standard tables.
+Block random_block(std::mt19937 &random)
+{
+    Block b;
+    b.dc = int(random() % 4095) - 2047;
+    for (int k = 1 + int(random() % 8); k < 64; k += 1 + int(random() % 12)) {
+        const int magnitude = 1 + int(random() % (random() % 4 ? 15 : 1023));
+        b.ac.emplace_back(k, random() % 2 ? magnitude : -magnitude);
+    }
+    return b;
+}
+
+TEST(HuffmanBlock, FastPathEqualsThePlainDecoder)
+{
+    std::mt19937 random(6);
+    std::vector<std::vector<uint8_t>> streams;
+    for (int i = 0; i < 3000; ++i)
+        streams.push_back(hostile_bytes(random, random() % 48));
+    for (int table = 0; table < 2; ++table) {
+        for (int i = 0; i < 300; ++i) {
+            const std::vector<uint8_t> coded = code_block(random_block(random), table);
+            streams.push_back(coded);
+            // Cut short: the reader runs into the end inside a code or a value.
+            streams.emplace_back(coded.begin(), coded.begin() + random() % coded.size());
+        }
+    }
+    for (int table = 0; table < 2; ++table) {
+        const kyr::BlockTables tables = kyr::standard_block_tables(table);
+        for (const std::vector<uint8_t> &s : streams) {
+            for (int Se : {63, 0, 20}) {
+                // A block inside a 16 x 16 plane: the stride and position count too.
+                std::array<int16_t, 256> fast{}, plain{};
+                const uint8_t *end = s.data() + s.size();
+                kyr::decode_block(fast.data(), 16, 8, 8, Se, s.data(), end, tables);
+                kyr::decode_block_plain(plain.data(), 16, 8, 8, Se, s.data(), end, tables);
+                ASSERT_EQ(fast, plain)
+                    << "table " << table << ", Se " << Se << ", " << s.size() << " bytes";
+            }
+        }
+    }
 }
 
 TEST(HuffmanBlock, StaysInsideItsOwnArea)

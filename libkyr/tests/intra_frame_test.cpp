@@ -379,4 +379,36 @@ TEST_F(IntraFrameTest, RandomEntropyDataIsSafe)
     EXPECT_EQ(after_noise, fresh);
 }
 
+// Coefficients of an earlier frame never reach a later one: random data (coded blocks, corrupt
+// sets, abandoned macroblocks) decodes on a used handle as on a fresh one.
+TEST_F(IntraFrameTest, UsedHandleDecodesLikeAFreshOne)
+{
+    StageHandle used(130, 70, 0);
+    const int units = 10;
+    std::mt19937 random(77);
+    std::vector<int> differing; // trials
+    testing::internal::CaptureStdout();
+    for (int trial = 0; trial < 30; ++trial) {
+        EntropyData e;
+        for (int m = 0; m < units; ++m) {
+            const int length = 8 + int(random() % 400);
+            for (int i = 0; i < length; ++i)
+                e.data.push_back(uint8_t(i < 8 ? 0xFF : random()));
+            e.posinfo.push_back(uint8_t(length));
+            e.posinfo.push_back(uint8_t(length >> 8));
+        }
+        StageHandle fresh(130, 70, 0);
+        for (StageHandle *h : {&used, &fresh}) {
+            h->info.target.predskip = trial % 2;
+            h->info.target.qp = 20 + trial % 12;
+        }
+        std::vector<uint8_t> on_used, on_fresh;
+        if (decode(used, e, &on_used) != 0 || decode(fresh, e, &on_fresh) != 0
+            || on_used != on_fresh)
+            differing.push_back(trial);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(differing, std::vector<int>{});
+}
+
 } // namespace

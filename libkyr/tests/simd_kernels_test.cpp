@@ -1,10 +1,13 @@
 // Every vector kernel against the plain C++ reference, bit for bit, on random and extreme input:
 // one table of kernels, one test body run for each instruction set this processor has.
+#include "intra_kernels/intra_tables.h"
+#include "jfdctint/fdct.h"
 #include "jidctint/idct.h"
 #include "simd/simd.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -110,6 +113,32 @@ Bytes run_idct_own_table(const KernelTable &k, unsigned seed)
     return out;
 }
 
+// The packed forms: 64 coefficients in a row, samples kStride apart; natural, at the 32-bit
+// limits, and anything with the multipliers of damaged frames.
+Bytes run_idct_packed(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    const bool fast = seed % 2;
+    const int kind = int(seed / 2 % 3);
+    const int limit = fast ? 16384 : 12680;
+    int16_t coef[64];
+    int32_t mult[64];
+    for (int i = 0; i < 64; ++i) {
+        const bool sparse = i > 0 && uniform(rng, 0, 3) != 0;
+        mult[i] = kind == 2 ? uniform(rng, 0, kStreamMultiplierMax) : uniform(rng, 1, 99);
+        if (kind == 0)
+            coef[i] = int16_t(sparse ? 0 : uniform(rng, -40, 40));
+        else if (kind == 1)
+            coef[i] = int16_t((sparse ? 0 : limit / 99) + uniform(rng, 0, 1));
+        else
+            coef[i] = int16_t(uniform(rng, -32768, 32767));
+    }
+    std::vector<uint8_t> out(kArea, 0x5A);
+    (fast ? k.idct_ifast_packed : k.idct_islow_packed)(coef, out.data(), kStride, mult,
+                                                       kyr::range_limit_table());
+    return out;
+}
+
 // Samples: random, flat black and white, and a full-swing checkerboard.
 Bytes run_fdct(const KernelTable &k, unsigned seed, bool fast)
 {
@@ -172,6 +201,57 @@ Bytes run_quantise(const KernelTable &k, unsigned seed)
         }
     }
     k.quantise(coef.data(), kStride, divisors);
+    return bytes_of(coef);
+}
+
+// The fused transform and quantisation of one to three blocks side by side (a pair and a single
+// for AVX2) in front of a guard block, on the blocks that push the 16-bit lanes furthest: every
+// basis function's sign pattern at full swing (each coefficient at its largest and smallest),
+// random full-swing blocks, and divisors up to the vector limit (65535) and beyond it.
+Bytes run_fdct_islow_quantise(const KernelTable &k, unsigned seed)
+{
+    constexpr int stride = 32;
+    Random rng(seed);
+    const int u = int(seed / 6) % 8, v = int(seed / 48) % 8;
+    std::vector<uint8_t> samples(8 * stride);
+    for (int i = 0; i < 8 * stride; ++i) {
+        const int x = i % 8, y = i / stride;
+        const bool positive =
+            std::cos((2 * x + 1) * u * M_PI / 16) * std::cos((2 * y + 1) * v * M_PI / 16) >= 0;
+        switch (seed % 4) {
+        case 0:
+            samples[i] = uint8_t(rng());
+            break;
+        case 1:
+            samples[i] = rng() % 2 ? 255 : 0;
+            break;
+        default:
+            samples[i] = positive == (seed % 4 == 2) ? 255 : 0;
+        }
+    }
+    int32_t divisors[64];
+    for (int32_t &d : divisors) {
+        switch (seed % 5) {
+        case 0:
+            d = 8 * uniform(rng, 1, 255);
+            break;
+        case 1:
+            d = uniform(rng, 1, 2);
+            break;
+        case 2:
+            d = 65535 - uniform(rng, 0, 1);
+            break;
+        case 3:
+            d = uniform(rng, 1, 65535);
+            break;
+        default:
+            d = uniform(rng, 1, 1 << 20);
+        }
+    }
+    kyr::QuantiserTable quantiser;
+    kyr::make_quantiser_table(divisors, &quantiser);
+    std::vector<int16_t> coef(8 * stride, 0x1234);
+    k.fdct_islow_quantise(samples.data(), coef.data(), stride, &quantiser, 1 + int(seed % 3));
     return bytes_of(coef);
 }
 
@@ -250,6 +330,90 @@ Bytes run_zigzag_interleave(const KernelTable &k, unsigned seed)
     return result;
 }
 
+// Residuals of full swing shaped like one basis function of the transform (signs of its
+// rows and columns), which drive the sums of both passes to their largest.
+Bytes run_sub8x8_dct8_basis(const KernelTable &k, unsigned seed)
+{
+    static const int8_t sign[8][8] = {{1, 1, 1, 1, 1, 1, 1, 1},     {1, 1, 1, 1, -1, -1, -1, -1},
+                                      {1, 1, -1, -1, -1, -1, 1, 1}, {1, -1, -1, -1, 1, 1, 1, -1},
+                                      {1, -1, -1, 1, 1, -1, -1, 1}, {1, -1, 1, 1, -1, -1, 1, -1},
+                                      {1, -1, 1, -1, -1, 1, -1, 1}, {1, -1, 1, -1, 1, -1, 1, -1}};
+    const int u = int(seed % 8), v = int(seed / 8 % 8), flip = seed / 64 % 2 ? -1 : 1;
+    std::vector<uint8_t> src(kArea), pred(kArea);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool up = sign[u][x] * sign[v][y] * flip > 0;
+            src[y * kStride + x] = up ? 255 : 0;
+            pred[y * kStride + x] = up ? 0 : 255;
+        }
+    }
+    std::vector<int16_t> dct(64, 0x1234);
+    k.sub8x8_dct8(dct.data(), src.data(), kStride, pred.data(), kStride);
+    return bytes_of(dct);
+}
+
+// Coefficients on both sides of the limits of 16-bit inverse transforms: every coefficient
+// near 9362, a lone DC whose first pass gives about 4160, and a few large ones.
+Bytes run_add8x8_idct8_limits(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<int16_t> dct(64, 0);
+    const int sign = seed % 2 ? -1 : 1;
+    switch (seed / 2 % 3) {
+    case 0:
+        for (int16_t &c : dct)
+            c = int16_t((uniform(rng, 0, 1) ? 1 : -1) * uniform(rng, 9300, 9400));
+        break;
+    case 1:
+        dct[0] = int16_t(sign * uniform(rng, 4080, 4200));
+        break;
+    default:
+        for (int n = 0; n < 4; ++n)
+            dct[uniform(rng, 0, 63)] = int16_t(sign * uniform(rng, 400, 1500));
+    }
+    std::vector<uint8_t> dst(kArea);
+    for (uint8_t &d : dst)
+        d = uint8_t(rng());
+    k.add8x8_idct8(dst.data(), kStride, dct.data());
+    return dst;
+}
+
+// Coefficients of the whole int16 range and of decoded streams, every qp and ones outside
+// 0..51, with the decoder's multipliers and random ones.
+Bytes run_dequant_8x8(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<int16_t> dct(64);
+    for (int16_t &c : dct)
+        c = int16_t(seed % 2 ? uniform(rng, -32768, 32767) : uniform(rng, -64, 64));
+    int32_t mf[6][64];
+    for (int q = 0; q < 6; ++q)
+        for (int i = 0; i < 64; ++i)
+            mf[q][i] = seed % 3 == 0 ? kyr::dequant8_mf[q][i] : uniform(rng, 0, 4000);
+    const int qp = int(seed % 60) - 4;
+    k.dequant_8x8(dct.data(), mf, qp);
+    return bytes_of(dct);
+}
+
+// Random blocks and edges, flat and full-swing ones: corrections inside the clamp, at it and
+// beyond it, predictions clipped at both ends.
+Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<uint8_t> src(kArea);
+    uint8_t column[8], row[8];
+    const int kind = int(seed % 4);
+    for (int i = 0; i < kArea; ++i)
+        src[i] = kind == 0 ? ((i + i / kStride) % 2 ? 255 : 0) : kind == 1 ? 255 : uint8_t(rng());
+    for (int i = 0; i < 8; ++i) {
+        column[i] = kind == 0 ? 255 : uint8_t(rng());
+        row[i] = kind == 1 ? 0 : kind == 2 ? uint8_t(uniform(rng, 100, 140)) : uint8_t(rng());
+    }
+    std::vector<int> out(6, -1000);
+    k.intra_sads_8x8(src.data(), kStride, column, row, out.data(), out.data() + 2);
+    return bytes_of(out);
+}
+
 struct KernelCase {
     const char *name;
     Bytes (*run)(const KernelTable &, unsigned seed);
@@ -259,14 +423,20 @@ const KernelCase kKernels[] = {
     {"idct_islow", run_idct_islow},
     {"idct_ifast", run_idct_ifast},
     {"idct with its own range table", run_idct_own_table},
+    {"idct_islow_packed and idct_ifast_packed", run_idct_packed},
     {"fdct_islow", run_fdct_islow},
     {"fdct_ifast", run_fdct_ifast},
     {"quantise", run_quantise},
+    {"fdct_islow_quantise", run_fdct_islow_quantise},
     {"sub8x8_dct8", run_sub8x8_dct8},
     {"add8x8_idct8", run_add8x8_idct8},
     {"quant_8x8", run_quant_8x8},
     {"sad_8x8", run_sad_8x8},
     {"zigzag_interleave_8x8_cavlc", run_zigzag_interleave},
+    {"sub8x8_dct8 of basis-shaped residuals", run_sub8x8_dct8_basis},
+    {"add8x8_idct8 at the 16-bit limits", run_add8x8_idct8_limits},
+    {"dequant_8x8", run_dequant_8x8},
+    {"intra_sads_8x8", run_intra_sads_8x8},
 };
 
 struct LevelCase {

@@ -528,16 +528,17 @@ KYR_VECTOR_INLINE void h264_forward_1d(const Vi *in, Vi *out)
     out[7] = wrap_i16((a4 >> 2) - a7);
 }
 
-// transform_8x8.cpp's inverse_1d, unwrapped.
-KYR_VECTOR_INLINE void h264_inverse_1d(const Vi *s, Vi *out)
+// transform_8x8.cpp's inverse_1d, unwrapped; in 32-bit lanes (Vi) or 16-bit lanes (V8s).
+template <typename V>
+KYR_VECTOR_INLINE void h264_inverse_1d(const V *s, V *out)
 {
-    const Vi a0 = s[0] + s[4], a2 = s[0] - s[4], a4 = (s[2] >> 1) - s[6], a6 = (s[6] >> 1) + s[2];
-    const Vi b0 = a0 + a6, b2 = a2 + a4, b4 = a2 - a4, b6 = a0 - a6;
-    const Vi a1 = -s[3] + s[5] - s[7] - (s[7] >> 1);
-    const Vi a3 = s[1] + s[7] - s[3] - (s[3] >> 1);
-    const Vi a5 = -s[1] + s[7] + s[5] + (s[5] >> 1);
-    const Vi a7 = s[3] + s[5] + s[1] + (s[1] >> 1);
-    const Vi b1 = (a7 >> 2) + a1, b3 = a3 + (a5 >> 2), b5 = (a3 >> 2) - a5, b7 = a7 - (a1 >> 2);
+    const V a0 = s[0] + s[4], a2 = s[0] - s[4], a4 = (s[2] >> 1) - s[6], a6 = (s[6] >> 1) + s[2];
+    const V b0 = a0 + a6, b2 = a2 + a4, b4 = a2 - a4, b6 = a0 - a6;
+    const V a1 = -s[3] + s[5] - s[7] - (s[7] >> 1);
+    const V a3 = s[1] + s[7] - s[3] - (s[3] >> 1);
+    const V a5 = -s[1] + s[7] + s[5] + (s[5] >> 1);
+    const V a7 = s[3] + s[5] + s[1] + (s[1] >> 1);
+    const V b1 = (a7 >> 2) + a1, b3 = a3 + (a5 >> 2), b5 = (a3 >> 2) - a5, b7 = a7 - (a1 >> 2);
     out[0] = b0 + b7;
     out[1] = b2 + b5;
     out[2] = b4 + b3;
@@ -590,26 +591,6 @@ KYR_VECTOR_INLINE void forward_1d_i16(const V8s *in, V8s *out)
     out[5] = a6 - (a5 >> 2);
     out[6] = (a2 >> 1) - a3;
     out[7] = (a4 >> 2) - a7;
-}
-
-// h264_inverse_1d in 16-bit lanes.
-KYR_VECTOR_INLINE void inverse_1d_i16(const V8s *s, V8s *out)
-{
-    const V8s a0 = s[0] + s[4], a2 = s[0] - s[4], a4 = (s[2] >> 1) - s[6], a6 = (s[6] >> 1) + s[2];
-    const V8s b0 = a0 + a6, b2 = a2 + a4, b4 = a2 - a4, b6 = a0 - a6;
-    const V8s a1 = -s[3] + s[5] - s[7] - (s[7] >> 1);
-    const V8s a3 = s[1] + s[7] - s[3] - (s[3] >> 1);
-    const V8s a5 = -s[1] + s[7] + s[5] + (s[5] >> 1);
-    const V8s a7 = s[3] + s[5] + s[1] + (s[1] >> 1);
-    const V8s b1 = (a7 >> 2) + a1, b3 = a3 + (a5 >> 2), b5 = (a3 >> 2) - a5, b7 = a7 - (a1 >> 2);
-    out[0] = b0 + b7;
-    out[1] = b2 + b5;
-    out[2] = b4 + b3;
-    out[3] = b6 + b1;
-    out[4] = b6 - b1;
-    out[5] = b4 - b3;
-    out[6] = b2 - b5;
-    out[7] = b0 - b7;
 }
 
 KYR_VECTOR_INLINE void transpose_words(V8s m[8])
@@ -672,11 +653,11 @@ void add8x8_idct8(uint8_t *dst, int stride, const int16_t dct[64])
     if (max_magnitude(c) > max_inverse_input - 32)
         return add8x8_idct8_wide(dst, stride, dct);
     c[0][0] = int16_t(c[0][0] + 32); // rounding of the final shift
-    inverse_1d_i16(c, t);
+    h264_inverse_1d(c, t);
     if (max_magnitude(t) > max_inverse_middle)
         return add8x8_idct8_wide(dst, stride, dct);
     transpose_words(t);
-    inverse_1d_i16(t, c);
+    h264_inverse_1d(t, c);
     const __m128i zero = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         __m128i *row = reinterpret_cast<__m128i *>(dst + r * stride);

@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "DecoderConfigPage.h"
 #include "EventFilter.h"
+#include "FrameTimeReporter.h"
 #include "MprisService.h"
 #include "OSDFilter.h"
 #include "PlayList.h"
@@ -77,18 +78,14 @@ void MainWindow::processPendingActions()
 {
     if (!m_pendingPlay)
         return;
-    // The engine draws through an OpenGL renderer only once the renderer has its context, so a
-    // file is loaded after the renderer's first frame.
-    auto *gl = qobject_cast<QOpenGLWidget *>(m_renderer ? m_renderer->widget() : nullptr);
-    if (gl && !gl->isValid()) {
+    // A load before the renderer can take the engine's video (an OpenGL renderer before its
+    // first show) would lose the video: the file waits until the renderer is ready.
+    if (m_renderer && !m_renderer->isReadyForVideo()) {
         if (!m_rendererReadyWait)
-            m_rendererReadyWait = connect(
-                gl, &QOpenGLWidget::frameSwapped, this,
-                [this] {
-                    disconnect(m_rendererReadyWait);
-                    processPendingActions();
-                },
-                Qt::QueuedConnection);
+            m_rendererReadyWait = m_renderer->onReadyForVideo(this, [this] {
+                disconnect(m_rendererReadyWait);
+                processPendingActions();
+            });
         return;
     }
     m_pendingPlay = false;
@@ -98,6 +95,7 @@ void MainWindow::processPendingActions()
 void MainWindow::initPlayer()
 {
     m_player = new VeVU::AVPlayer(this);
+    new FrameTimeReporter(m_player, m_player);
     m_ready = true;
 
     VeVU::VideoRenderer *renderer = VeVU::VideoRenderer::create(property("rendererId").toInt());

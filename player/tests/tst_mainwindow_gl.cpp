@@ -9,9 +9,11 @@
 #include <QMenu>
 #include <QOpenGLWidget>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include <clocale>
@@ -24,6 +26,17 @@ constexpr int kWaitMs = 20000;
 bool isBlue(QRgb pixel)
 {
     return qBlue(pixel) > 200 && qRed(pixel) < 60 && qGreen(pixel) < 60;
+}
+
+// The middle of what the renderer shows: a QOpenGLWidget's frame buffer, else the screen under
+// the widget (the default OpenGL renderer draws straight into its native window).
+QRgb centreOf(VeVU::VideoRenderer *renderer)
+{
+    QWidget *widget = renderer->widget();
+    const QImage image = qobject_cast<QOpenGLWidget *>(widget)
+                             ? qobject_cast<QOpenGLWidget *>(widget)->grabFramebuffer()
+                             : widget->screen()->grabWindow(widget->winId()).toImage();
+    return image.pixel(image.width() / 2, image.height() / 2);
 }
 
 QAction *findEntry(QMenu *menu, const QString &text)
@@ -52,7 +65,7 @@ private Q_SLOTS:
         process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
                       {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
                        QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                       QStringLiteral("-i"), QStringLiteral("color=c=blue:s=320x240:r=25:d=3"),
+                       QStringLiteral("-i"), QStringLiteral("color=c=blue:s=320x240:r=25:d=10"),
                        QStringLiteral("-c:v"), QStringLiteral("mpeg4"), m_clip});
         QVERIFY(process.waitForFinished(60000));
         QCOMPARE(process.exitCode(), 0);
@@ -111,6 +124,51 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             isBlue(video->grab().toImage().pixel(video->width() / 2, video->height() / 2)),
             kWaitMs);
+    }
+
+    void playsOnTheOpenGLRenderers_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::newRow("gl") << VeVU::VideoRendererId_GLWidget2;
+        QTest::newRow("opengl") << VeVU::VideoRendererId_OpenGLWidget;
+    }
+
+    // A file asked for before the window is up waits for the renderer to take video, then
+    // plays on it; a second file plays on the same renderer; the picture takes mouse input.
+    void playsOnTheOpenGLRenderers()
+    {
+        QFETCH(int, id);
+        MainWindow window;
+        window.setProperty("rendererId", id);
+        window.setAudioBackends({QStringLiteral("null")});
+        window.play(m_clip);
+        window.resize(480, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.findChild<VeVU::AVPlayer *>());
+        auto *player = window.findChild<VeVU::AVPlayer *>();
+        auto *renderer = dynamic_cast<VeVU::VideoRenderer *>(player->renderer());
+        QVERIFY(renderer);
+        QCOMPARE(renderer->id(), id);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), kWaitMs);
+        QVERIFY(renderer->isReadyForVideo());
+        QTRY_VERIFY_WITH_TIMEOUT(isBlue(centreOf(renderer)), kWaitMs);
+
+        QSignalSpy errors(player, &VeVU::AVPlayer::error);
+        QSignalSpy shown(player, &VeVU::AVPlayer::frameShown);
+        window.play(m_clip);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && !shown.isEmpty(), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isBlue(centreOf(renderer)), kWaitMs);
+        QCOMPARE(errors.size(), 0);
+
+        // A double click arriving at the window under the picture (the renderer's own native
+        // window for "gl") reaches the player's filter on the renderer: full screen.
+        QWidget *video = renderer->widget();
+        QWindow *target = video->windowHandle() ? video->windowHandle() : window.windowHandle();
+        const QPoint centre(video->width() / 2, video->height() / 2);
+        QTest::mouseDClick(target, Qt::LeftButton, {},
+                           video->windowHandle() ? centre : video->mapTo(&window, centre));
+        QTRY_VERIFY(window.isFullScreen());
     }
 
 private:

@@ -1,9 +1,10 @@
 #!/bin/sh
-# CPU seconds (user + sys) to play a 10 s 1080p clip at its rate with VeVU's OpenGL renderer
-# and with the engine's own player (mpv --vo=gpu --gpu-sw), under one Xvfb with Mesa's
-# software OpenGL and the same LP_NUM_THREADS, and their ratio.
-# Usage: [WINDOW=WxH] [LP_NUM_THREADS=n] vevu/bench/renderer_cpu.sh BUILD_DIR
-# (BUILD_DIR configured with -DKYR_BENCH=ON; the window defaults to 1280x720).
+# CPU seconds (user + sys) to play a 10 s 1080p clip at its rate with each of VeVU's OpenGL
+# renderers (straight into a native window, and in a QOpenGLWidget) and with the engine's own
+# player (mpv --vo=gpu --gpu-sw), under one Xvfb with Mesa's software OpenGL and the same
+# LP_NUM_THREADS, RUNS times in turn, and the ratios of each run.
+# Usage: [WINDOW=WxH] [LP_NUM_THREADS=n] [RUNS=n] vevu/bench/renderer_cpu.sh BUILD_DIR
+# (BUILD_DIR configured with -DKYR_BENCH=ON; the window defaults to 1280x720, RUNS to 3).
 set -eu
 build=${1:?usage: renderer_cpu.sh BUILD_DIR}
 player=$build/vevu/bench/renderer_cpu_player
@@ -43,12 +44,29 @@ cpu() {
 }
 
 frames=300
-ours=$(cpu "$player" "$clip" "$window")
-ours_shown=$(sed -n 's/^frames shown: //p' "$work/out")
-peer=$(cpu mpv --no-config --vo=gpu --gpu-sw --ao=null --hwdec=no --geometry="$window" \
-    --keep-open=no --msg-level=all=no,statusline=status --term-status-msg='STATUS ${vo-drop-frame-count}\n' "$clip")
-peer_dropped=$(tr '\r' '\n' <"$work/out" | sed -n 's/.*STATUS \([0-9]*\).*/\1/p' | tail -n 1)
+runs=${RUNS:-3}
 echo "clip: 10 s 1920x1080 30 fps H.264 ($frames frames), window $window, LP_NUM_THREADS=$LP_NUM_THREADS"
-echo "VeVU OpenGL renderer: $ours, $ours_shown frames shown"
-echo "mpv --vo=gpu --gpu-sw: $peer, $((frames - ${peer_dropped:-0})) frames shown"
-awk -v a="${ours%% *}" -v b="${peer%% *}" 'BEGIN { printf "CPU ratio VeVU / mpv: %.2f\n", a / b }'
+# Renderer ids of VeVU/VideoRenderer.h: 2 draws straight into its window, 3 is the QOpenGLWidget.
+run=1
+while [ "$run" -le "$runs" ]; do
+    direct=$(cpu "$player" "$clip" "$window" 2)
+    direct_shown=$(sed -n 's/^frames shown: //p' "$work/out")
+    widget=$(cpu "$player" "$clip" "$window" 3)
+    widget_shown=$(sed -n 's/^frames shown: //p' "$work/out")
+    peer=$(cpu mpv --no-config --vo=gpu --gpu-sw --ao=null --hwdec=no --geometry="$window" \
+        --keep-open=no --msg-level=all=no,statusline=status \
+        --term-status-msg='STATUS ${vo-drop-frame-count}\n' "$clip")
+    peer_dropped=$(tr '\r' '\n' <"$work/out" | sed -n 's/.*STATUS \([0-9]*\).*/\1/p' | tail -n 1)
+    echo "run $run:"
+    echo "  VeVU gl (native window):     $direct, $direct_shown frames shown"
+    echo "  VeVU opengl (QOpenGLWidget): $widget, $widget_shown frames shown"
+    peer_shown=$((frames - ${peer_dropped:-0}))
+    echo "  mpv --vo=gpu --gpu-sw:       $peer, $peer_shown frames shown"
+    # Per frame shown too: a player that drops frames under load also spends less.
+    awk -v d="${direct%% *}" -v w="${widget%% *}" -v b="${peer%% *}" -v ds="$direct_shown" \
+        -v ws="$widget_shown" -v bs="$peer_shown" 'BEGIN {
+        if (b <= 0 || ds <= 0 || ws <= 0 || bs <= 0) { print "  a player failed"; exit 1 }
+        printf "  CPU ratio / mpv: gl %.2f, opengl %.2f; per frame shown: gl %.2f, opengl %.2f\n",
+            d / b, w / b, (d / ds) / (b / bs), (w / ws) / (b / bs) }'
+    run=$((run + 1))
+done

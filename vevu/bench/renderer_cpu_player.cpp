@@ -1,13 +1,14 @@
-// Plays one file to its end in an OpenGL renderer window, for CPU measurements, and prints
-// how many pictures reached the window.
-// Usage: renderer_cpu_player FILE WIDTHxHEIGHT
+// Plays one file to its end in a renderer window, for CPU measurements, and prints how many
+// pictures reached the window.
+// Usage: renderer_cpu_player FILE WIDTHxHEIGHT [RENDERER_ID]
+// (the renderer id as in VeVU/VideoRenderer.h; the default is VideoRendererId_GLWidget2)
 
 #include <VeVU/AVPlayer.h>
 #include <VeVU/AudioOutput.h>
 #include <VeVU/VideoRenderer.h>
 
 #include <QApplication>
-#include <QOpenGLWidget>
+#include <QWidget>
 
 #include <clocale>
 #include <cstdio>
@@ -19,12 +20,17 @@ int main(int argc, char **argv)
     std::setlocale(LC_NUMERIC, "C");
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: renderer_cpu_player FILE WIDTHxHEIGHT\n");
+        std::fprintf(stderr, "usage: renderer_cpu_player FILE WIDTHxHEIGHT [RENDERER_ID]\n");
         return 2;
     }
     const QStringList size = args.at(2).split(QLatin1Char('x'));
-    std::unique_ptr<VeVU::VideoRenderer> renderer(
-        VeVU::VideoRenderer::create(VeVU::VideoRendererId_OpenGLWidget));
+    const VeVU::VideoRendererId id =
+        args.size() > 3 ? args.at(3).toInt() : VeVU::VideoRendererId_GLWidget2;
+    std::unique_ptr<VeVU::VideoRenderer> renderer(VeVU::VideoRenderer::create(id));
+    if (!renderer || !renderer->isAvailable()) {
+        std::fprintf(stderr, "renderer %d is not available here\n", id);
+        return 2;
+    }
     renderer->widget()->resize(size.value(0).toInt(), size.value(1).toInt());
     renderer->widget()->show();
 
@@ -32,8 +38,7 @@ int main(int argc, char **argv)
     player.audio()->setBackends({QStringLiteral("null")});
     player.setRenderer(renderer.get());
     int shown = 0;
-    if (auto *gl = qobject_cast<QOpenGLWidget *>(renderer->widget()))
-        QObject::connect(gl, &QOpenGLWidget::frameSwapped, &app, [&] { ++shown; });
+    QObject::connect(&player, &VeVU::AVPlayer::frameShown, &app, [&] { ++shown; });
     int status = 1;
     QObject::connect(&player, &VeVU::AVPlayer::mediaStatusChanged, &app, [&](VeVU::MediaStatus s) {
         if (s == VeVU::EndOfMedia || s == VeVU::InvalidMedia) {
@@ -41,7 +46,15 @@ int main(int argc, char **argv)
             app.quit();
         }
     });
-    player.play(args.at(1));
+    // As the player does: the file is loaded once the renderer can take the engine's video.
+    const QString file = args.at(1);
+    if (renderer->isReadyForVideo())
+        player.play(file);
+    else
+        renderer->onReadyForVideo(&player, [&] {
+            if (!player.isPlaying())
+                player.play(file);
+        });
     app.exec();
     player.setRenderer(nullptr);
     std::printf("frames shown: %d\n", shown);

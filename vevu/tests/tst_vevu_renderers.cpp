@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QOpenGLWidget>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +57,21 @@ protected:
     }
 };
 
+// What the renderer shows: a QOpenGLWidget's frame buffer, the screen under a renderer that
+// draws straight into its native window, the widget's own painting for the others.
+QImage grabOf(VideoRenderer *renderer)
+{
+    QWidget *widget = renderer->widget();
+    QImage image;
+    if (auto *gl = qobject_cast<QOpenGLWidget *>(widget))
+        image = gl->grabFramebuffer();
+    else if (widget->testAttribute(Qt::WA_PaintOnScreen))
+        image = widget->screen()->grabWindow(widget->winId()).toImage();
+    else
+        image = widget->grab().toImage();
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 int countBright(const QImage &image, const QRect &area)
 {
     int count = 0;
@@ -87,11 +103,17 @@ private slots:
     void regionOfInterestZooms();
     void regionOfInterestOnATurnedPicture_data();
     void regionOfInterestOnATurnedPicture();
+    void brightnessChangesPixels_data();
     void brightnessChangesPixels();
     void userShadersMirrorAndNegate_data();
     void userShadersMirrorAndNegate();
     void switchingRenderersKeepsPlaying();
+    void playbackStartedBeforeShowAppearsWhenShown_data();
     void playbackStartedBeforeShowAppearsWhenShown();
+    void glContextFollowsTheWidget_data();
+    void glContextFollowsTheWidget();
+    void frameShownWhilePlayingOnly_data();
+    void frameShownWhilePlayingOnly();
     void previewShowsTheRequestedSecond_data();
     void previewShowsTheRequestedSecond();
     void previewKeepsOnlyTheNewestRequest();
@@ -99,7 +121,10 @@ private slots:
 
 private:
     bool openGLAvailable() const;
-    void addRendererColumn();
+    // The renderers that run on this platform, and the OpenGL ones among them.
+    QList<VideoRendererId> availableIds() const;
+    QList<VideoRendererId> openGLIds() const;
+    void addRendererColumn(const QList<VideoRendererId> &ids);
     // A shown renderer of `id` with a player paused on `file` at `ms`.
     bool start(VideoRendererId id, const QString &file, qint64 ms, QSize size = QSize(160, 120));
     QImage grab() const;
@@ -156,14 +181,23 @@ void TestVeVURenderers::initTestCase()
     QCOMPARE(ffmpeg.exitCode(), 0);
 }
 
-void TestVeVURenderers::addRendererColumn()
+QList<VideoRendererId> TestVeVURenderers::openGLIds() const
+{
+    if (!openGLAvailable())
+        return {};
+    return {VideoRendererId_OpenGLWidget, VideoRendererId_GLWidget2};
+}
+
+QList<VideoRendererId> TestVeVURenderers::availableIds() const
+{
+    return openGLIds() << VideoRendererId_Widget;
+}
+
+void TestVeVURenderers::addRendererColumn(const QList<VideoRendererId> &ids)
 {
     QTest::addColumn<int>("id");
-    if (openGLAvailable()) {
-        QTest::newRow("OpenGLWidget") << VideoRendererId_OpenGLWidget;
-        QTest::newRow("GLWidget2") << VideoRendererId_GLWidget2;
-    }
-    QTest::newRow("Widget") << VideoRendererId_Widget;
+    for (VideoRendererId id : ids)
+        QTest::newRow(VideoRenderer::name(id)) << id;
 }
 
 bool TestVeVURenderers::start(VideoRendererId id, const QString &file, qint64 ms, QSize size)
@@ -185,9 +219,7 @@ bool TestVeVURenderers::start(VideoRendererId id, const QString &file, qint64 ms
 
 QImage TestVeVURenderers::grab() const
 {
-    if (auto *gl = qobject_cast<QOpenGLWidget *>(m_renderer->widget()))
-        return gl->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-    return m_renderer->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return grabOf(m_renderer.get());
 }
 
 bool TestVeVURenderers::waitForColour(const QPoint &point, const QColor &colour)
@@ -238,7 +270,7 @@ void TestVeVURenderers::registryKnowsEveryId()
 
 void TestVeVURenderers::showsTheColourOfTheCurrentSecond_data()
 {
-    addRendererColumn();
+    addRendererColumn(availableIds());
 }
 
 void TestVeVURenderers::showsTheColourOfTheCurrentSecond()
@@ -258,7 +290,7 @@ void TestVeVURenderers::showsTheColourOfTheCurrentSecond()
 
 void TestVeVURenderers::filtersDrawOverTheFrame_data()
 {
-    addRendererColumn();
+    addRendererColumn(availableIds());
 }
 
 void TestVeVURenderers::filtersDrawOverTheFrame()
@@ -285,9 +317,7 @@ void TestVeVURenderers::aspectModesChangeThePictureBox_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<double>("ratio");
     QTest::addColumn<int>("boxWidth"); // of the picture in a 320 x 120 widget, centred
-    for (VideoRendererId id : {VideoRendererId_OpenGLWidget, VideoRendererId_Widget}) {
-        if (id != VideoRendererId_Widget && !openGLAvailable())
-            continue;
+    for (VideoRendererId id : availableIds()) {
         const QByteArray name = VideoRenderer::name(id);
         QTest::newRow(name + " window") << id << 0 << 0.0 << 320;
         QTest::newRow(name + " video") << id << 1 << 0.0 << 160;
@@ -320,9 +350,7 @@ void TestVeVURenderers::orientationTurnsThePicture_data()
     QTest::addColumn<int>("degrees");
     QTest::addColumn<QColor>("topLeft"); // of the turned picture
     QTest::addColumn<QColor>("topRight");
-    for (VideoRendererId id : {VideoRendererId_OpenGLWidget, VideoRendererId_Widget}) {
-        if (id != VideoRendererId_Widget && !openGLAvailable())
-            continue;
+    for (VideoRendererId id : availableIds()) {
         const QByteArray name = VideoRenderer::name(id);
         QTest::newRow(name + " 90") << id << 90 << QColor(Qt::blue) << QColor(Qt::red);
         QTest::newRow(name + " 180") << id << 180 << QColor(Qt::white) << QColor(Qt::blue);
@@ -356,9 +384,7 @@ void TestVeVURenderers::regionOfInterestZooms_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<QRectF>("roi");
-    for (VideoRendererId id : {VideoRendererId_OpenGLWidget, VideoRendererId_Widget}) {
-        if (id != VideoRendererId_Widget && !openGLAvailable())
-            continue;
+    for (VideoRendererId id : availableIds()) {
         const QByteArray name = VideoRenderer::name(id);
         QTest::newRow(name + " centre") << id << QRectF(40, 30, 80, 60);
         QTest::newRow(name + " off centre") << id << QRectF(50, 40, 40, 30);
@@ -402,9 +428,7 @@ void TestVeVURenderers::regionOfInterestZooms()
 void TestVeVURenderers::regionOfInterestOnATurnedPicture_data()
 {
     QTest::addColumn<int>("id");
-    for (VideoRendererId id : {VideoRendererId_OpenGLWidget, VideoRendererId_Widget}) {
-        if (id != VideoRendererId_Widget && !openGLAvailable())
-            continue;
+    for (VideoRendererId id : availableIds()) {
         QTest::newRow(VideoRenderer::name(id)) << id;
     }
 }
@@ -429,11 +453,17 @@ void TestVeVURenderers::regionOfInterestOnATurnedPicture()
     QVERIFY(waitForColour(at + QPoint(d, d), Qt::green));
 }
 
+void TestVeVURenderers::brightnessChangesPixels_data()
+{
+    addRendererColumn(openGLIds());
+}
+
 void TestVeVURenderers::brightnessChangesPixels()
 {
     if (!openGLAvailable())
         QSKIP("the software output has no colour adjustment");
-    QVERIFY(start(VideoRendererId_OpenGLWidget, TestMedia::path("colours.mp4"), 2500));
+    QFETCH(int, id);
+    QVERIFY(start(id, TestMedia::path("colours.mp4"), 2500));
     QVERIFY(!std::unique_ptr<VideoRenderer>(VideoRenderer::create(VideoRendererId_Widget))
                  ->setBrightness(0.5));
     QVERIFY(waitForColour(QPoint(80, 60), Qt::blue));
@@ -445,25 +475,31 @@ void TestVeVURenderers::brightnessChangesPixels()
 
 void TestVeVURenderers::userShadersMirrorAndNegate_data()
 {
+    QTest::addColumn<int>("id");
     QTest::addColumn<bool>("mirror");
     QTest::addColumn<bool>("negate");
     QTest::addColumn<bool>("intermediate");
     QTest::addColumn<QColor>("topLeft"); // red without a shader
-    QTest::newRow("mirror") << true << false << false << QColor(Qt::green);
-    QTest::newRow("negate") << false << true << false << QColor(Qt::cyan);
-    QTest::newRow("both") << true << true << false << QColor(Qt::magenta);
-    QTest::newRow("both through the GLSL filter") << true << true << true << QColor(Qt::magenta);
+    for (VideoRendererId id : openGLIds()) {
+        const QByteArray name = VideoRenderer::name(id);
+        QTest::newRow(name + " mirror") << id << true << false << false << QColor(Qt::green);
+        QTest::newRow(name + " negate") << id << false << true << false << QColor(Qt::cyan);
+        QTest::newRow(name + " both") << id << true << true << false << QColor(Qt::magenta);
+        QTest::newRow(name + " both through the GLSL filter")
+            << id << true << true << true << QColor(Qt::magenta);
+    }
 }
 
 void TestVeVURenderers::userShadersMirrorAndNegate()
 {
     if (!openGLAvailable())
         QSKIP("needs OpenGL");
+    QFETCH(int, id);
     QFETCH(bool, mirror);
     QFETCH(bool, negate);
     QFETCH(bool, intermediate);
     QFETCH(QColor, topLeft);
-    QVERIFY(start(VideoRendererId_GLWidget2, m_quadrants, 500));
+    QVERIFY(start(id, m_quadrants, 500));
     const QPoint point(20, 20);
     QVERIFY(waitForColour(point, Qt::red));
     DynamicShaderObject shader;
@@ -495,7 +531,7 @@ void TestVeVURenderers::switchingRenderersKeepsPlaying()
     const QList<VideoRendererId> order =
         openGLAvailable()
             ? QList<VideoRendererId>{VideoRendererId_OpenGLWidget, VideoRendererId_Widget,
-                                     VideoRendererId_GLWidget2}
+                                     VideoRendererId_GLWidget2, VideoRendererId_OpenGLWidget}
             : QList<VideoRendererId>{VideoRendererId_Widget, VideoRendererId_Widget};
     QVERIFY(start(order.first(), TestMedia::path("colours.mp4"), 0));
     m_player->setRepeat(-1); // keep it running however slow the machine
@@ -522,23 +558,100 @@ void TestVeVURenderers::switchingRenderersKeepsPlaying()
     }
 }
 
-// The OpenGL render context comes with the widget's first show: a playback started before
-// gets its picture then.
+void TestVeVURenderers::playbackStartedBeforeShowAppearsWhenShown_data()
+{
+    addRendererColumn(openGLIds());
+}
+
+// The OpenGL render context comes with the widget's first show: the renderer says it is not
+// ready for video before, tells when it is, and a playback started before gets its picture.
 void TestVeVURenderers::playbackStartedBeforeShowAppearsWhenShown()
 {
     if (!openGLAvailable())
         QSKIP("needs OpenGL");
+    QFETCH(int, id);
     m_renderer.reset();
     m_player.reset(TestMedia::quietPlayer(nullptr));
-    m_renderer.reset(VideoRenderer::create(VideoRendererId_OpenGLWidget));
+    m_renderer.reset(VideoRenderer::create(id));
+    QVERIFY(!m_renderer->isReadyForVideo());
+    QObject receiver;
+    int readyCalls = 0;
+    m_renderer->onReadyForVideo(&receiver, [&] { ++readyCalls; });
     m_player->setRenderer(m_renderer.get());
     QVERIFY(TestMedia::playAndWait(m_player.get(), TestMedia::path("colours.mp4")));
     QVERIFY(TestMedia::seekPaused(m_player.get(), 2500));
+    QCOMPARE(readyCalls, 0);
     m_renderer->widget()->resize(160, 120);
     m_renderer->widget()->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_renderer->widget()));
+    QTRY_COMPARE_WITH_TIMEOUT(readyCalls, 1, TestMedia::kWaitMs);
+    QVERIFY(m_renderer->isReadyForVideo());
     QVERIFY(waitForColour(QPoint(80, 60), Qt::blue));
     QVERIFY(m_player->isPlaying());
+}
+
+void TestVeVURenderers::glContextFollowsTheWidget_data()
+{
+    addRendererColumn(openGLIds());
+}
+
+// Hidden and shown again, moved into another window (as the main window takes it) and that
+// window made full screen, the renderer still shows the engine's pictures.
+void TestVeVURenderers::glContextFollowsTheWidget()
+{
+    if (!openGLAvailable())
+        QSKIP("needs OpenGL");
+    QFETCH(int, id);
+    QVERIFY(start(id, TestMedia::path("colours.mp4"), 500));
+    QVERIFY(waitForColour(QPoint(80, 60), Qt::red));
+    QWidget *widget = m_renderer->widget();
+    widget->hide();
+    QVERIFY(TestMedia::seekPaused(m_player.get(), 1500));
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+    QVERIFY(waitForColour(QPoint(80, 60), Qt::green));
+
+    QWidget window;
+    window.resize(200, 160);
+    widget->setParent(&window);
+    widget->move(20, 20);
+    widget->show();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestMedia::seekPaused(m_player.get(), 2500));
+    QVERIFY2(waitForColour(QPoint(80, 60), Qt::blue),
+             qPrintable(describe(m_lastGrab.pixel(80, 60))));
+    window.showFullScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(TestMedia::seekPaused(m_player.get(), 1500));
+    QVERIFY(waitForColour(QPoint(80, 60), Qt::green));
+    widget->setParent(nullptr); // the renderer goes before the window
+}
+
+void TestVeVURenderers::frameShownWhilePlayingOnly_data()
+{
+    addRendererColumn(availableIds());
+}
+
+// The player tells about each new picture on the screen while it plays, and about none while
+// paused.
+void TestVeVURenderers::frameShownWhilePlayingOnly()
+{
+    QFETCH(int, id);
+    QVERIFY(start(id, TestMedia::path("colours.mp4"), 0));
+    QSignalSpy shown(m_player.get(), &AVPlayer::frameShown);
+    m_player->setRepeat(-1); // keep it running however slow the machine
+    m_player->pause(false);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 5, TestMedia::kWaitMs);
+    m_player->pause(true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_player->isPaused(), TestMedia::kWaitMs);
+    QTest::qWait(300); // a picture already on its way may still arrive
+    shown.clear();
+    m_renderer->widget()->update(); // repainting the same picture is no new one
+    QTest::qWait(500);
+    QCOMPARE(shown.size(), 0);
+    m_player->pause(false);
+    QVERIFY(shown.wait(TestMedia::kWaitMs));
 }
 
 void TestVeVURenderers::previewShowsTheRequestedSecond_data()

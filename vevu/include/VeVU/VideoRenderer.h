@@ -7,13 +7,18 @@
 #include <QPointF>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+
 namespace VeVU {
 
 class OpenGLVideo;
+class VideoReadyNotifier;
 
 // Renderer ids. Those available here: VideoRendererId_Widget (QPainter on the engine's
-// software output) and VideoRendererId_GLWidget2 / VideoRendererId_OpenGLWidget (OpenGL in
-// a QOpenGLWidget). The others are known by name only: create() gives nullptr for them.
+// software output), VideoRendererId_GLWidget2 (OpenGL straight into a native child window) and
+// VideoRendererId_OpenGLWidget (OpenGL in a QOpenGLWidget). The others are known by name only:
+// create() gives nullptr for them.
 constexpr VideoRendererId VideoRendererId_Widget = 0;
 constexpr VideoRendererId VideoRendererId_GLWidget = 1;
 constexpr VideoRendererId VideoRendererId_GLWidget2 = 2;
@@ -42,6 +47,12 @@ public:
 
     // The OpenGL side for the user shader; nullptr for renderers without OpenGL.
     virtual OpenGLVideo *opengl() const { return nullptr; }
+
+    // False while a load would lose its video because the renderer cannot take the engine's
+    // pictures yet (an OpenGL renderer before its first show gives it a GL context).
+    virtual bool isReadyForVideo() const { return true; }
+    // Calls `slot` in `receiver`'s thread, queued, each time the renderer becomes ready.
+    QMetaObject::Connection onReadyForVideo(QObject *receiver, std::function<void()> slot);
 
     // The format the renderer asks the decoder for when forced. The engine converts
     // frames for its own outputs, so this records the wish and reports it back.
@@ -77,12 +88,15 @@ protected:
     void paintFilters(QPaintDevice *device);
     // Renderers call this once a new picture of the engine is on the screen.
     void frameShown();
+    // Renderers call this when isReadyForVideo() turns true.
+    void becameReadyForVideo();
 
 private:
     QSizeF displaySize() const;
     QRectF zoomRegion() const;
     double displayAspect() const;
 
+    std::unique_ptr<VideoReadyNotifier> m_readyNotifier;
     QMetaObject::Connection m_engineConnection;
     double m_videoAspect = 0; // of the decoded frame, before orientation
     QSize m_decodedSize;

@@ -7,8 +7,6 @@
 
 #include <QDebug>
 
-#include <cstdlib>
-
 namespace VeVU {
 
 MpvRenderContext::MpvRenderContext(MpvSession *session) : m_session(session) {}
@@ -97,27 +95,17 @@ void MpvRenderContext::renderOpenGL(int framebuffer, int width, int height, bool
     mpv_render_context_render(m_context, params);
 }
 
-QImage MpvRenderContext::renderSoftware(const QSize &size)
+bool MpvRenderContext::renderSoftware(uchar *pixels, const QSize &size, size_t stride)
 {
-    if (!m_context || size.isEmpty())
-        return {};
-    // The engine wants a 64-byte aligned buffer and stride; "bgr0" is RGB32 in memory.
-    size_t stride = (static_cast<size_t>(size.width()) * 4 + 63) & ~size_t(63);
-    void *buffer = std::aligned_alloc(64, stride * static_cast<size_t>(size.height()));
-    if (!buffer)
-        return {};
+    if (!m_context || size.isEmpty() || !pixels)
+        return false;
     int dimensions[2] = {size.width(), size.height()};
     mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, dimensions},
                                  {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char *>("bgr0")},
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-                                 {MPV_RENDER_PARAM_SW_POINTER, buffer},
+                                 {MPV_RENDER_PARAM_SW_POINTER, pixels},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(m_context, params) < 0) {
-        std::free(buffer);
-        return {};
-    }
-    return QImage(static_cast<uchar *>(buffer), size.width(), size.height(),
-                  static_cast<int>(stride), QImage::Format_RGB32, std::free, buffer);
+    return mpv_render_context_render(m_context, params) >= 0;
 }
 
 void MpvRenderContext::reportSwap()

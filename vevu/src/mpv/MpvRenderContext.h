@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 #include <atomic>
 #include <memory>
@@ -30,8 +30,9 @@ public:
     // True when a new frame waits (call after frameReady()).
     bool update();
     void renderOpenGL(int framebuffer, int width, int height, bool flipY);
-    // Draws the current frame into a new RGB32 image of `size`; null on failure.
-    QImage renderSoftware(const QSize &size);
+    // Draws the current frame into the caller's "bgr0" (RGB32) pixels of `size`; `pixels` and
+    // `stride` must be multiples of 64. False on failure.
+    bool renderSoftware(uchar *pixels, const QSize &size, size_t stride);
     void reportSwap();
 
 signals:

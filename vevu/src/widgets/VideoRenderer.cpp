@@ -1,6 +1,8 @@
 #include <VeVU/VideoRenderer.h>
 
+#include "DirectOpenGLRenderer.h"
 #include "OpenGLWidgetRenderer.h"
+#include "VideoReadyNotifier.h"
 #include "WidgetRenderer.h"
 #include "mpv/MpvSession.h"
 
@@ -67,7 +69,7 @@ QPointF unturned(const QPointF &point, const QSizeF &turned, int degrees)
 
 } // namespace
 
-VideoRenderer::VideoRenderer() = default;
+VideoRenderer::VideoRenderer() : m_readyNotifier(std::make_unique<VideoReadyNotifier>()) {}
 
 VideoRenderer::~VideoRenderer() = default;
 
@@ -93,8 +95,9 @@ VideoRenderer *VideoRenderer::create(VideoRendererId id)
 {
     switch (id) {
     case VideoRendererId_OpenGLWidget:
-    case VideoRendererId_GLWidget2:
         return new OpenGLWidgetRenderer(id);
+    case VideoRendererId_GLWidget2:
+        return new DirectOpenGLRenderer(id);
     case VideoRendererId_Widget:
         return new WidgetRenderer;
     default:
@@ -279,6 +282,18 @@ void VideoRenderer::frameShown()
 {
     if (AVPlayer *p = player())
         emit p->frameShown();
+}
+
+QMetaObject::Connection VideoRenderer::onReadyForVideo(QObject *receiver,
+                                                       std::function<void()> slot)
+{
+    return QObject::connect(m_readyNotifier.get(), &VideoReadyNotifier::readyForVideo, receiver,
+                            std::move(slot), Qt::QueuedConnection);
+}
+
+void VideoRenderer::becameReadyForVideo()
+{
+    emit m_readyNotifier->readyForVideo();
 }
 
 void VideoRenderer::paintFilters(QPaintDevice *device)

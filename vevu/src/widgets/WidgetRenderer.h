@@ -5,7 +5,10 @@
 #include <QImage>
 #include <QWidget>
 
+#include <cstdlib>
 #include <memory>
+
+class QPainter;
 
 namespace VeVU {
 
@@ -34,7 +37,21 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Draws the engine's picture at `size` into the reused buffer; false when there is none.
+    bool renderPicture(const QSize &size);
+    // Draws the engine's picture straight into the pixels the painter paints on, when they have
+    // the layout the engine needs; false when they have not (or there is no picture).
+    bool renderInPlace(QPainter &painter, const QPaintEvent &event);
+
+    struct FreeDeleter {
+        void operator()(uchar *pixels) const { std::free(pixels); }
+    };
+
     std::unique_ptr<MpvRenderContext> m_context;
+    // The engine draws every frame into the same 64-byte aligned pixels; they are allocated
+    // again only when the picture's size changes.
+    std::unique_ptr<uchar, FreeDeleter> m_pixels;
+    QImage m_picture;          // wraps m_pixels
     bool m_newPicture = false; // the engine has a picture not yet painted
 };
 

@@ -371,6 +371,11 @@ bool MainWindow::setRenderer(VeVU::VideoRenderer *renderer)
     }
     m_renderer = renderer;
     m_playerLayout->addWidget(renderer->widget());
+    // The key shortcuts act on the video widget only: it takes the keyboard focus, and takes it
+    // back when clicked.
+    renderer->widget()->setFocusPolicy(Qt::StrongFocus);
+    renderer->widget()->show(); // a hidden widget does not take the focus
+    renderer->widget()->setFocus();
 
     if (m_rendererAction)
         m_rendererAction->setChecked(false);

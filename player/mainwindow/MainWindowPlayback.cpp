@@ -29,7 +29,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QOpenGLWidget>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QWidgetAction>

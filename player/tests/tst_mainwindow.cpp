@@ -125,6 +125,7 @@ private Q_SLOTS:
     void wheelZoomsAndCtrlDragPans();
     void seekPreviewAppearsAboveTheSlider();
     void captureKeyWritesIntoTheCaptureDir();
+    void keysTypedIntoTheWindowReachTheVideo();
     void osdTextIsDrawnOverTheVideo();
     void resumeStartsWhereThePlaybackStopped_data();
     void resumeStartsWhereThePlaybackStopped();
@@ -533,6 +534,20 @@ void tst_MainWindow::captureKeyWritesIntoTheCaptureDir()
     const QString shot = dir.filePath(dir.entryList({QStringLiteral("*.jpg")}).first());
     QTRY_VERIFY_WITH_TIMEOUT(!QImage(shot).isNull(), kWaitMs);
     QCOMPARE(QImage(shot).size(), QSize(320, 240));
+}
+
+// Keys typed into the window go to its focus widget; the shortcuts act only on the video's.
+void tst_MainWindow::keysTypedIntoTheWindowReachTheVideo()
+{
+    startWindow();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    startPlaying(m_clip);
+    QCOMPARE(QApplication::focusWidget(), renderer()->widget());
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(player()->isPaused(), kWaitMs);
+    QTest::keyClick(m_window->windowHandle(), Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!player()->isPaused(), kWaitMs);
 }
 
 void tst_MainWindow::osdTextIsDrawnOverTheVideo()

@@ -139,6 +139,33 @@ Bytes run_idct_packed(const KernelTable &k, unsigned seed)
     return out;
 }
 
+// The accurate transforms at their 16-bit limits: a column pass giving values on both sides of
+// the limit (a DC of about 8192, times 4 in the workspace, in every column, small AC on top), or
+// one product whose low 16 bits are small while the product is not (a multiple of 65536 plus a
+// little) among small ones.
+Bytes run_idct_islow_16_bit_limits(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    const bool wrapping = seed % 2;
+    int16_t coef[64];
+    int32_t mult[64];
+    for (int i = 0; i < 64; ++i) {
+        mult[i] = 1;
+        if (i < 8 && !wrapping)
+            coef[i] = int16_t((uniform(rng, 0, 1) ? 1 : -1) * uniform(rng, 8189, 8192));
+        else
+            coef[i] = int16_t(uniform(rng, 0, 3) == 0 ? uniform(rng, -3, 3) : 0);
+    }
+    if (wrapping) {
+        const int i = uniform(rng, 0, 63);
+        coef[i] = int16_t(256 * uniform(rng, -8, 8) + uniform(rng, -1, 1));
+        mult[i] = 256 * uniform(rng, 1, 255);
+    }
+    std::vector<uint8_t> out(kArea, 0x5A);
+    k.idct_islow_packed(coef, out.data(), kStride, mult, kyr::range_limit_table());
+    return out;
+}
+
 // Samples: random, flat black and white, and a full-swing checkerboard.
 Bytes run_fdct(const KernelTable &k, unsigned seed, bool fast)
 {
@@ -424,6 +451,7 @@ const KernelCase kKernels[] = {
     {"idct_ifast", run_idct_ifast},
     {"idct with its own range table", run_idct_own_table},
     {"idct_islow_packed and idct_ifast_packed", run_idct_packed},
+    {"idct_islow_packed at the 16-bit limits", run_idct_islow_16_bit_limits},
     {"fdct_islow", run_fdct_islow},
     {"fdct_ifast", run_fdct_ifast},
     {"quantise", run_quantise},

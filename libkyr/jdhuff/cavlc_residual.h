@@ -25,6 +25,9 @@ extern "C" {
 // or the cell right of it (sets 1, 3). 0, or -1 on a corrupt set (nothing placed).
 KYR_API int decode_residual(GetBitContext *gb, int16_t *block, uint8_t *cell, int n);
 
+// decode_residual with one bit-reader call per symbol: the reference the fast path is held to.
+KYR_API int decode_residual_plain(GetBitContext *gb, int16_t *block, uint8_t *cell, int n);
+
 } // extern "C"
 
 #endif

@@ -56,6 +56,25 @@ inline int read_vlc(GetBitContext *gb, const VLC &vlc)
     }
 }
 
+// read_vlc on a window after ensure32(): every code of at most 32 bits fits.
+inline int read_vlc(BitWindow &bits, const VLC &vlc)
+{
+    int start = 0;
+    int width = vlc.bits;
+    for (;;) {
+        const VLCElem e = vlc.table[start + int(bits.peek(width))];
+        if (e.len > 0) {
+            bits.skip(e.len);
+            return e.symbol;
+        }
+        if (e.len == 0)
+            return -1;
+        bits.skip(width);
+        start = e.symbol;
+        width = -e.len;
+    }
+}
+
 } // namespace kyr
 
 #endif

@@ -1,5 +1,6 @@
 #include "bit_writer.h"
 
+#include "entropy_encode/cavlc_encode.h"
 #include "jdhuff/cavlc_bit_reader.h"
 #include "jdhuff/cavlc_residual.h"
 #include "jdhuff/cavlc_tables.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,146 @@ TEST(ResidualTest, ReadsPastTheEndAsZeroBits)
     testing::internal::CaptureStdout();
     EXPECT_EQ(decode_residual(&gb, block, grid.cell(1, 1), 2), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "corrupted macroblock 2 (total_coeff=-1)\n");
+}
+
+// ---- The fast path against the reference path ------------------------------------------------
+
+using ResidualDecoder = int (*)(GetBitContext *, int16_t *, uint8_t *, int);
+
+// Everything one set leaves behind.
+struct SetTrace {
+    int result;
+    int32_t index;
+    int16_t block[64];
+    uint8_t cells[17 * 17];
+};
+
+// Decodes sets n = 0, 1, 2, 3, 0, ... from one stream the way the macroblock reader does, going
+// on after a corrupt set, on contexts drawn from seed; the trace of every set and the output.
+std::vector<SetTrace> decode_stream(ResidualDecoder decode, const std::vector<uint8_t> &bytes,
+                                    uint32_t seed, bool fixed_context, std::string *out)
+{
+    std::mt19937 rng(seed);
+    Grid grid;
+    if (!fixed_context)
+        for (uint8_t &c : grid.cells)
+            c = uint8_t(rng() % 18 == 17 ? 128 : rng() % 17);
+    GetBitContext gb;
+    kyr::init_get_bits(&gb, bytes.data(), int32_t(8 * bytes.size()));
+    std::vector<SetTrace> trace;
+    testing::internal::CaptureStdout();
+    for (int set = 0; set < 256 && gb.index < 8 * int32_t(bytes.size()) + 64; ++set) {
+        const int n = fixed_context ? 0 : set % 4;
+        uint8_t *cell = fixed_context ? grid.cell(1, 1) : grid.cell(1 + rng() % 16, 1 + rng() % 15);
+        SetTrace t{};
+        t.result = decode(&gb, t.block, cell, n);
+        t.index = gb.index;
+        std::memcpy(t.cells, grid.cells, sizeof grid.cells);
+        trace.push_back(t);
+    }
+    *out = testing::internal::GetCapturedStdout();
+    return trace;
+}
+
+void expect_paths_agree(const char *name, const std::vector<uint8_t> &bytes, uint32_t seed,
+                        bool fixed_context = false)
+{
+    std::string fast_out, plain_out;
+    const std::vector<SetTrace> fast =
+        decode_stream(decode_residual, bytes, seed, fixed_context, &fast_out);
+    const std::vector<SetTrace> plain =
+        decode_stream(decode_residual_plain, bytes, seed, fixed_context, &plain_out);
+    ASSERT_EQ(fast.size(), plain.size()) << name;
+    for (size_t i = 0; i < fast.size(); ++i) {
+        ASSERT_EQ(fast[i].result, plain[i].result) << name << " set " << i;
+        ASSERT_EQ(fast[i].index, plain[i].index) << name << " set " << i;
+        ASSERT_EQ(std::memcmp(fast[i].block, plain[i].block, sizeof fast[i].block), 0)
+            << name << " set " << i;
+        ASSERT_EQ(std::memcmp(fast[i].cells, plain[i].cells, sizeof fast[i].cells), 0)
+            << name << " set " << i;
+    }
+    EXPECT_EQ(fast_out, plain_out) << name;
+}
+
+// Bytes of rng, each the AND of `sparsity` draws: more zero bits, so longer codes and escapes.
+std::vector<uint8_t> random_bytes(std::mt19937 &rng, size_t size, int sparsity)
+{
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t &b : bytes) {
+        b = 0xFF;
+        for (int i = 0; i < sparsity; ++i)
+            b &= uint8_t(rng());
+    }
+    return bytes;
+}
+
+TEST(ResidualFastPathTest, AgreesWithThePlainPathOnRandomAndHostileStreams)
+{
+    struct StreamCase {
+        const char *name;
+        size_t size;
+        int sparsity; // 0: every byte 0xFF
+    };
+    const StreamCase cases[] = {
+        {"empty", 0, 1},    {"one_byte", 1, 1},      {"tail_bytes", 7, 1},     {"random", 600, 1},
+        {"sparse", 600, 2}, {"sparser", 600, 3},     {"escapes", 600, 5},      {"all_zero", 64, 64},
+        {"all_one", 64, 0}, {"short_sparse", 13, 3}, {"long_random", 4000, 1},
+    };
+    std::mt19937 rng(2024);
+    for (const StreamCase &c : cases)
+        for (uint32_t seed = 1; seed <= 8; ++seed)
+            expect_paths_agree(c.name, random_bytes(rng, c.size, c.sparsity), seed);
+}
+
+TEST(ResidualFastPathTest, ReadsEncodedSetsBackLikeThePlainPath)
+{
+    // Sets the encoder writes: mostly small levels, some escapes up to the int16 limits, and
+    // every count of coefficients; nC 0 throughout (the set's own cell is no neighbour).
+    x264_cavlc_init();
+    std::mt19937 rng(7);
+    std::vector<std::vector<int16_t>> sets;
+    std::vector<uint8_t> buffer(1 << 16);
+    bs_s s;
+    kyr::bs_init(&s, buffer.data(), int64_t(buffer.size()));
+    for (int k = 0; k < 200; ++k) {
+        std::vector<int16_t> set(16, 0);
+        const int density = 1 + k % 16;
+        for (int16_t &v : set) {
+            if (int(rng() % 16) >= density)
+                continue;
+            const uint32_t kind = rng() % 16;
+            const int magnitude = kind < 10   ? 1 + rng() % 3
+                                  : kind < 15 ? 1 + rng() % 200
+                                              : 1 + rng() % 32767;
+            v = int16_t(rng() % 2 ? magnitude : -magnitude);
+        }
+        if (k % 25 == 0)
+            set[0] = -32768;
+        bool any = false;
+        for (int16_t v : set)
+            any |= v != 0;
+        if (!any)
+            set[15] = 1;
+        x264_cavlc_block_residual_internal(&s, 2, set.data(), 0);
+        sets.push_back(set);
+    }
+    const int64_t coded_bits = s.i_bits;
+    kyr::bs_align_0(&s);
+    kyr::bs_flush(&s);
+    ASSERT_FALSE(kyr::bs_overflowed(&s));
+    buffer.resize(size_t(s.i_bits / 8));
+
+    std::string out;
+    const std::vector<SetTrace> trace = decode_stream(decode_residual, buffer, 0, true, &out);
+    ASSERT_GE(trace.size(), sets.size());
+    for (size_t k = 0; k < sets.size(); ++k) {
+        ASSERT_EQ(trace[k].result, 0) << "set " << k;
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(trace[k].block[cavlc_set_scan[0][i]], sets[k][size_t(i)])
+                << "set " << k << " index " << i;
+    }
+    EXPECT_EQ(trace[sets.size() - 1].index, coded_bits);
+    expect_paths_agree("encoded", buffer, 0, true);
 }
 
 } // namespace

@@ -394,7 +394,7 @@ KYR_VECTOR_INLINE void idct_islow_strided(const int16_t *coef, std::ptrdiff_t co
     // workspace inside 16 bits (a real picture's) goes through multiply-adds, a larger one through
     // 32 bits; AVX2's 32-bit multiplies of a whole row are faster than the narrowing.
     Block samples;
-    WordRows columns;
+    WordRows columns{}; // filled when narrow; cleared so no compiler sees it read unset
     const bool narrow = kLanes == 4 && narrow_columns(ws, &columns);
     if (!narrow)
         ws = transpose(ws);

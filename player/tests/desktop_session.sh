@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs one command inside a desktop of its own: an Xvfb server (a free display chosen by the
+# server itself), the openbox window manager and a private session bus. The command sees
+# DISPLAY and DBUS_SESSION_BUS_ADDRESS; everything started here ends with it.
+#   desktop_session.sh [--size WxH] COMMAND [ARGS...]
+set -euo pipefail
+
+size=1024x768
+if [ "${1:-}" = "--size" ]; then
+    size=$2
+    shift 2
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "${pids[0]}" 2>/dev/null || { echo "desktop_session: Xvfb did not start" >&2; exit 1; }
+    sleep 0.1
+done
+export DISPLAY=":$(cat "$work/display")"
+
+dbus-daemon --session --nofork --print-address=4 4>"$work/bus" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    [ -s "$work/bus" ] && break
+    sleep 0.1
+done
+DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+
+# openbox announces itself on the root window once it manages windows.
+openbox --config-file /dev/null >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    { echo "desktop_session: openbox did not start" >&2; exit 1; }
+
+export QT_QPA_PLATFORM=xcb
+set +e
+"$@"
+status=$?
+exit "$status"

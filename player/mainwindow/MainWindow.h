@@ -65,6 +65,9 @@ signals:
 public slots:
     void play(const QString &name);
     void play(const QUrl &url);
+    // Several media at once (command line, drops): all go to the end of the play list in
+    // their order and the first plays.
+    void openFiles(const QStringList &files);
     void openFile();
     void togglePlayPause();
     void showNextOSD();

@@ -264,6 +264,15 @@ void MainWindow::play(const QUrl &url)
     play(QUrl::fromPercentEncoding(url.toEncoded()));
 }
 
+void MainWindow::openFiles(const QStringList &files)
+{
+    if (files.isEmpty())
+        return;
+    for (const QString &file : files)
+        m_playList->insert(file, m_playList->count());
+    play(files.first());
+}
+
 void MainWindow::openFile()
 {
     const QString file = QFileDialog::getOpenFileName(nullptr, tr("Open a media file"),

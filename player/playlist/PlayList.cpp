@@ -112,6 +112,11 @@ void PlayList::save()
     stream << m_model->items();
 }
 
+int PlayList::count() const
+{
+    return m_model->rowCount();
+}
+
 void PlayList::insert(const QString &url, int row)
 {
     PlayListItem item;

@@ -37,6 +37,7 @@ public:
     // A default item for a row outside the list.
     PlayListItem itemAt(int row) const;
     void setItemAt(const PlayListItem &item, int row = 0);
+    int count() const;
     // Removes every entry of the url.
     void remove(const QString &url);
     // The first row holding the url, or -1.

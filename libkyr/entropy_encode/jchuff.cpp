@@ -360,6 +360,10 @@ void huff_merge_frame(const enc_info_t *h, uint8_t *dst)
     parallel_plane_rows(g, 0, g.plane_count, [&](int i, int32_t first_row, int32_t end_row) {
         const int64_t columns = g.planes[i].padded_width / 8;
         const int64_t rows = g.planes[i].padded_height / 8;
+        // A plane narrower than a block (the chroma of a picture 1 pixel wide) has rows of
+        // blocks but no blocks: nothing was coded, nothing is copied.
+        if (columns == 0)
+            return;
         for (int64_t r = first_row; r < end_row; ++r) {
             const int32_t begin = h->plane_offsets[i][r * columns];
             const int64_t end =

@@ -26,7 +26,7 @@ struct EntryPoint {
 };
 
 // The checks every entry point makes, in order, before it looks at the frame.
-int check_call(const EntryPoint &e, const enc_info_t *h, const uint8_t *dst, const int *out_len)
+int check_call(const EntryPoint &e, const enc_info_t *h, const int *out_len)
 {
     if (h == nullptr) {
         KYR_DEBUG("[%d:%s] handle invalid\n", __LINE__, e.func);
@@ -48,7 +48,7 @@ int check_call(const EntryPoint &e, const enc_info_t *h, const uint8_t *dst, con
         KYR_DEBUG_AT(source_name, e.func, "Don't support the version:%d\n", h->version);
         return -1;
     }
-    if (dst == nullptr || out_len == nullptr) {
+    if (out_len == nullptr) {
         KYR_DEBUG("[%s] output invalid\n", e.func);
         return -1;
     }
@@ -115,10 +115,15 @@ kyr::FrameHeader frame_header(const enc_info_t *h, const CodedPicture &main,
     return header;
 }
 
-// Stores the frame's length (also when it does not fit, so a caller learns what it needs).
-int store_length(int64_t total, int *out_len, int capacity)
+// Stores the frame's length (also when it does not fit or there is no output, so a caller
+// learns what it needs).
+int store_length(const char *func, int64_t total, const uint8_t *dst, int *out_len, int capacity)
 {
     *out_len = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+    if (dst == nullptr) {
+        KYR_DEBUG("[%s] output invalid\n", func);
+        return -1;
+    }
     if (total > capacity) {
         KYR_ASSERT_FAILED(source_name);
         return -1;
@@ -158,7 +163,7 @@ int64_t frame_length(const enc_info_t *h, const CodedPicture &main, const CodedP
 int encode_frame(const EntryPoint &e, enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst,
                  int *out_len, int capacity)
 {
-    if (check_call(e, h, dst, out_len) != 0)
+    if (check_call(e, h, out_len) != 0)
         return -1;
     CodedPicture main, thumb;
     if (!e.header_only) {
@@ -171,7 +176,7 @@ int encode_frame(const EntryPoint &e, enc_info_t *h, const uint8_t *src, int src
         KYR_ASSERT_FAILED(source_name);
         return -1;
     }
-    if (store_length(frame_length(h, main, thumb), out_len, capacity) != 0)
+    if (store_length(e.func, frame_length(h, main, thumb), dst, out_len, capacity) != 0)
         return -1;
     write_frame(h, main, thumb, dst);
     return 0;

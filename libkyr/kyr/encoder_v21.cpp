@@ -235,7 +235,7 @@ namespace kyr {
 int encode_frame_v21(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *dst, int *out_len,
                      int capacity)
 {
-    if (dst == nullptr || out_len == nullptr) {
+    if (out_len == nullptr) {
         KYR_DEBUG("[%s] output invalid\n", "kyr_enc_encode");
         return -1;
     }
@@ -247,7 +247,12 @@ int encode_frame_v21(enc_info_t *h, const uint8_t *src, int src_len, uint8_t *ds
         return r;
     const int64_t total = int64_t(header_size_v11) + main.posinfo_len + main.data_len
                           + thumb.posinfo_len + thumb.data_len;
+    // Stored also when there is no output or it is too small, so a caller learns what it needs.
     *out_len = total > INT_MAX ? INT_MAX : static_cast<int>(total);
+    if (dst == nullptr) {
+        KYR_DEBUG("[%s] output invalid\n", "kyr_enc_encode");
+        return -1;
+    }
     if (total > capacity) {
         KYR_ASSERT_FAILED(source_name);
         return -1;

@@ -169,6 +169,37 @@ TEST_F(EncodeFrame, StoresTheLengthAndWritesNothingWhenTheCapacityIsShort)
     EXPECT_TRUE(matches_pattern(kyr_test::only_message(), "kyr:# kyr assert failed\n"));
 }
 
+TEST_F(EncodeFrame, ANullOutputLearnsTheSizeTheFrameNeeds)
+{
+    const kyr_enc_param_ext v21{40, 24, 0, 24, 1, 0, 0};
+    const intptr_t v21_handle = kyr_enc_create_v2(&v21);
+    ASSERT_GT(v21_handle, 0);
+    const struct {
+        const char *name;
+        EncodeFunction f;
+        Encoder h;
+        bool rgb;
+    } cases[] = {
+        {"kyr_enc_encode", kyr_enc_encode, create_v10(40, 24, 0), false},
+        {"kyr_enc_encode", kyr_enc_encode, create_ext2(33, 17, 4, 1), false},
+        {"kyr_enc_encode", kyr_enc_encode, Encoder(reinterpret_cast<enc_info_t *>(v21_handle)),
+         false},
+        {"kyr_enc_encode_rgb", kyr_enc_encode_rgb, create_rgb(17, 9, 6), true},
+        {"kyr_enc_encode_pass", kyr_enc_encode_pass, create_ext2(33, 17, 0, 0, 0), false},
+    };
+    for (const auto &c : cases) {
+        ASSERT_NE(c.h, nullptr);
+        const auto src = kyr_test::natural_picture(c.h->width, c.h->height, c.h->format, c.rgb);
+        const Result whole = encode(c.f, c.h.get(), src);
+        ASSERT_EQ(whole.rc, 0);
+        kyr_test::clear_messages();
+        int length = -1;
+        EXPECT_EQ(c.f(c.h.get(), src.data(), int(src.size()), nullptr, &length, 0), -1);
+        EXPECT_EQ(length, whole.length) << c.name << " version " << c.h->version;
+        EXPECT_EQ(kyr_test::only_message(), std::string("[") + c.name + "] output invalid\n");
+    }
+}
+
 TEST_F(EncodeFrame, HeaderOnlyWritersWriteHeaderAndQuantTables)
 {
     const struct {

@@ -57,6 +57,65 @@ ThumbnailSize find_thumbnail_size(int32_t width, int32_t height, int32_t *thumbn
     return result;
 }
 
+namespace {
+
+struct Size {
+    int32_t width, height;
+};
+
+// The sizes the three-plane scaler gives a 4:2:0 picture's chroma, where they stay inside the
+// chroma planes; where the luma size is odd (1.x) or its padding reaches further than the
+// chroma's (2.1 widths or heights of 128n + 1), the chroma planes' own size instead, so that
+// nothing outside a plane is read.
+Size i420_chroma(Size luma, Size plane)
+{
+    const int32_t width = (luma.width + 1) / 2, height = (luma.height + 1) / 2;
+    return {width < plane.width ? width : plane.width,
+            height < plane.height ? height : plane.height};
+}
+
+// Version 1.x scales the true sizes, version 2.1 the padded ones.
+Size plane_size(const PlaneGeometry &p, bool padded)
+{
+    return padded ? Size{p.padded_width, p.padded_height} : Size{p.width, p.height};
+}
+
+bool is_half_of(Size chroma, Size luma)
+{
+    return chroma.width == (luma.width + 1) / 2 && chroma.height == (luma.height + 1) / 2;
+}
+
+void scale_plane(const enc_info_t *main, enc_info_t *thumbnail, int i, Size from, Size to)
+{
+    libyuv::ScalePlane(main->plane_samples[i], main->geometry.planes[i].padded_width, from.width,
+                       from.height, thumbnail->plane_samples[i],
+                       thumbnail->geometry.planes[i].padded_width, to.width, to.height,
+                       libyuv::kFilterBilinear);
+}
+
+// 4:2:0 with the three-plane scaler, from the luma size to the thumbnail's luma size.
+void scale_i420(const enc_info_t *main, enc_info_t *thumbnail, bool padded)
+{
+    const PlaneGeometry *s = main->geometry.planes, *d = thumbnail->geometry.planes;
+    const Size from = plane_size(s[0], padded), to = plane_size(d[0], padded);
+    const Size from_chroma = i420_chroma(from, plane_size(s[1], padded));
+    const Size to_chroma = i420_chroma(to, plane_size(d[1], padded));
+    if (is_half_of(from_chroma, from) && is_half_of(to_chroma, to)) {
+        libyuv::I420Scale(main->plane_samples[0], s[0].padded_width, main->plane_samples[1],
+                          s[1].padded_width, main->plane_samples[2], s[2].padded_width, from.width,
+                          from.height, thumbnail->plane_samples[0], d[0].padded_width,
+                          thumbnail->plane_samples[1], d[1].padded_width,
+                          thumbnail->plane_samples[2], d[2].padded_width, to.width, to.height,
+                          libyuv::kFilterBilinear);
+        return;
+    }
+    scale_plane(main, thumbnail, 0, from, to);
+    for (int i = 1; i < 3; ++i)
+        scale_plane(main, thumbnail, i, from_chroma, to_chroma);
+}
+
+} // namespace
+
 int make_thumbnail_picture(const enc_info_t *main, enc_info_t *thumbnail)
 {
     StageTimer timer("scaler");
@@ -66,19 +125,15 @@ int make_thumbnail_picture(const enc_info_t *main, enc_info_t *thumbnail)
         KYR_DEBUG("Don't support format:%d\n", main->format);
         return -1;
     }
-    // Every plane on its own from its true size: for 4:2:0 this is what the three-plane scaler
-    // does, without reading past a chroma plane of odd size. Version 2.1 scales whole padded
-    // planes, each from and to its own padded size.
     const bool padded = main->version == KYR_VERSION_2_1;
-    for (int i = 0; i < from.plane_count; ++i) {
-        const PlaneGeometry &s = from.planes[i];
-        const PlaneGeometry &d = to.planes[i];
-        libyuv::ScalePlane(main->plane_samples[i], s.padded_width,
-                           padded ? s.padded_width : s.width, padded ? s.padded_height : s.height,
-                           thumbnail->plane_samples[i], d.padded_width,
-                           padded ? d.padded_width : d.width, padded ? d.padded_height : d.height,
-                           libyuv::kFilterBilinear);
+    if (!main->is_rgb && main->format == KYR_FORMAT_YUV420) {
+        scale_i420(main, thumbnail, padded);
+        return 0;
     }
+    // Packed channels and 4:2:2: every plane on its own, from and to its own size.
+    for (int i = 0; i < from.plane_count; ++i)
+        scale_plane(main, thumbnail, i, plane_size(from.planes[i], padded),
+                    plane_size(to.planes[i], padded));
     return 0;
 }
 

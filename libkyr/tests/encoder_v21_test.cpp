@@ -4,7 +4,9 @@
 #include "message_sink.h"
 
 #include "kyr/byte_io.h"
+#include "kyr/enc_info.h"
 #include "kyr/kyr.h"
+#include "kyr/thumbnail.h"
 
 #include <gtest/gtest.h>
 #include <libyuv/scale.h>
@@ -320,6 +322,61 @@ TEST_F(EncoderV21, LargePictureCarriesAThumbnail)
         offset += size_t(sizes[p][0]) * sizes[p][1];
     }
     EXPECT_GE(psnr(thumb, expected), 37);
+}
+
+// A 4:2:0 thumbnail is the three-plane scale of the padded planes to the thumbnail's padded
+// size, also where the padded chroma is not half the padded luma (3000 x 2200: 1536 x 1152
+// against 3008 x 2240). Where half the padded luma would reach past the chroma plane (widths of
+// 128n + 1), the chroma is scaled from its plane's own size.
+TEST_F(EncoderV21, FourTwoZeroThumbnailsScaleThePaddedPlanesAsThreePlanes)
+{
+    const struct {
+        int width, height, chroma_from_width, chroma_from_height;
+    } cases[] = {{3000, 2200, 1504, 1120}, {4097, 2160, 2048, 1088}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        Encoder enc = make_encoder(c.width, c.height, 0, 24, 1);
+        ASSERT_TRUE(enc && enc->thumbnail_handle);
+        enc_info_t *t = enc->thumbnail_handle;
+        const Bytes src = kyr_test::natural_picture(c.width, c.height, 0, false, 2);
+        ASSERT_EQ(jpeg_cpu_intra_fdct_int_frame(enc.get(), src.data(), int(src.size())), 0);
+        ASSERT_EQ(kyr::make_thumbnail_picture(enc.get(), t), 0);
+
+        const int cw = c.width / 2, ch = c.height / 2;
+        const Plane y = padded_plane(src.data(), c.width, c.height);
+        const Plane u = padded_plane(src.data() + c.width * c.height, cw, ch);
+        const Plane v = padded_plane(src.data() + c.width * c.height + cw * ch, cw, ch);
+        const kyr::PlaneGeometry &ty = t->geometry.planes[0], &tc = t->geometry.planes[1];
+        const int tcw = ty.padded_width / 2, tch = ty.padded_height / 2;
+        Bytes ey(size_t(ty.padded_width) * ty.padded_height), eu(size_t(tcw) * tch), ev(eu.size());
+        libyuv::ScalePlane(y.samples.data(), y.stride, y.stride, y.padded_height, ey.data(),
+                           ty.padded_width, ty.padded_width, ty.padded_height,
+                           libyuv::kFilterBilinear);
+        libyuv::ScalePlane(u.samples.data(), u.stride, c.chroma_from_width, c.chroma_from_height,
+                           eu.data(), tcw, tcw, tch, libyuv::kFilterBilinear);
+        libyuv::ScalePlane(v.samples.data(), v.stride, c.chroma_from_width, c.chroma_from_height,
+                           ev.data(), tcw, tcw, tch, libyuv::kFilterBilinear);
+        if (c.chroma_from_width == y.stride / 2) {
+            // the three-plane scaler itself gives the same
+            Bytes iy(ey.size()), iu(eu.size()), iv(ev.size());
+            libyuv::I420Scale(y.samples.data(), y.stride, u.samples.data(), u.stride,
+                              v.samples.data(), v.stride, y.stride, y.padded_height, iy.data(),
+                              ty.padded_width, iu.data(), tcw, iv.data(), tcw, ty.padded_width,
+                              ty.padded_height, libyuv::kFilterBilinear);
+            EXPECT_TRUE(iy == ey && iu == eu && iv == ev);
+        }
+        EXPECT_TRUE(std::equal(ey.begin(), ey.end(), t->plane_samples[0]));
+        for (int row = 0; row < tch; ++row) {
+            EXPECT_TRUE(std::equal(eu.begin() + row * tcw, eu.begin() + (row + 1) * tcw,
+                                   t->plane_samples[1] + row * tc.padded_width))
+                << "Cb row " << row;
+            EXPECT_TRUE(std::equal(ev.begin() + row * tcw, ev.begin() + (row + 1) * tcw,
+                                   t->plane_samples[2] + row * tc.padded_width))
+                << "Cr row " << row;
+            if (HasFailure())
+                break;
+        }
+    }
 }
 
 // kyr_enc_encode entropy-codes each macroblock row as soon as its transform is done; its frame

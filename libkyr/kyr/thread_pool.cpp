@@ -1,10 +1,12 @@
 #include "kyr/thread_pool.h"
 
+#include "kyr/cpu_budget.h"
+
 #include <cstdlib>
 
 namespace kyr {
 
-int configured_threads(const char *environment_value, unsigned hardware_threads)
+int configured_threads(const char *environment_value, unsigned available_cpus)
 {
     if (environment_value && *environment_value) {
         char *end = nullptr;
@@ -12,15 +14,15 @@ int configured_threads(const char *environment_value, unsigned hardware_threads)
         if (*end == '\0' && value >= 1 && value <= max_pool_threads)
             return int(value);
     }
-    if (hardware_threads < 1)
+    if (available_cpus < 1)
         return 1;
-    return hardware_threads > unsigned(max_pool_threads) ? max_pool_threads : int(hardware_threads);
+    return available_cpus > unsigned(max_pool_threads) ? max_pool_threads : int(available_cpus);
 }
 
 ThreadPool &ThreadPool::instance()
 {
     static ThreadPool pool(
-        configured_threads(std::getenv("KYR_THREADS"), std::thread::hardware_concurrency()));
+        configured_threads(std::getenv("KYR_THREADS"), unsigned(available_cpus())));
     return pool;
 }
 

@@ -4,7 +4,8 @@
 // run stages of different handles at the same time: their ranges share the workers.
 //
 // The pool is created once, on first use (handle creation touches it, so a frame never does):
-// one thread per hardware thread, or KYR_THREADS from the environment (1 = no worker threads).
+// one thread per CPU the process may use (its affinity mask, bounded by its cgroup's CPU quota),
+// or KYR_THREADS from the environment (1 = no worker threads).
 // Running a stage allocates nothing.
 #ifndef KYR_THREAD_POOL_H
 #define KYR_THREAD_POOL_H
@@ -103,10 +104,10 @@ private:
 // Threads the pool runs stages on (the pool is created by the first call).
 int pool_threads();
 
-// The thread count the pool takes from the environment and the hardware: KYR_THREADS when it is
-// a number from 1 to max_pool_threads, else the hardware's thread count.
+// The thread count the pool takes from the environment and the machine: KYR_THREADS when it is
+// a number from 1 to max_pool_threads, else the CPUs available to the process (available_cpus).
 constexpr int max_pool_threads = 256;
-int configured_threads(const char *environment_value, unsigned hardware_threads);
+int configured_threads(const char *environment_value, unsigned available_cpus);
 
 // The unit rows of planes [first_plane, end_plane) as one range of rows, so that the planes of a
 // frame share the threads: fn(plane, first_row, end_row) for each plane's part of every range.

@@ -3,6 +3,7 @@
 #include "encoder_test_util.h"
 #include "message_sink.h"
 
+#include "kyr/cpu_budget.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
 #include "kyr/thread_pool.h"
@@ -12,12 +13,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,11 +37,11 @@ struct DecoderDeleter {
 };
 using Decoder = std::unique_ptr<dec_info, DecoderDeleter>;
 
-TEST(ThreadPoolSize, ComesFromTheEnvironmentOrTheHardware)
+TEST(ThreadPoolSize, ComesFromTheEnvironmentOrTheAvailableCpus)
 {
     struct Row {
         const char *environment;
-        unsigned hardware;
+        unsigned cpus;
         int expected;
     };
     const Row rows[] = {
@@ -43,10 +50,134 @@ TEST(ThreadPoolSize, ComesFromTheEnvironmentOrTheHardware)
         {"", 6, 6},      {"x", 0, 1},  {nullptr, 0, 1}, {nullptr, 1000, kyr::max_pool_threads},
     };
     for (const Row &r : rows)
-        EXPECT_EQ(kyr::configured_threads(r.environment, r.hardware), r.expected)
-            << (r.environment ? r.environment : "(unset)") << " " << r.hardware;
-    EXPECT_EQ(kyr::pool_threads(), kyr::configured_threads(std::getenv("KYR_THREADS"),
-                                                           std::thread::hardware_concurrency()));
+        EXPECT_EQ(kyr::configured_threads(r.environment, r.cpus), r.expected)
+            << (r.environment ? r.environment : "(unset)") << " " << r.cpus;
+    EXPECT_EQ(kyr::pool_threads(),
+              kyr::configured_threads(std::getenv("KYR_THREADS"), unsigned(kyr::available_cpus())));
+}
+
+// The pool program's output in a child process pinned to the first `cpus` CPUs of this
+// process's mask, with KYR_THREADS set to threads (nullptr: unset); -1 when it did not run.
+int pool_size_pinned_to(int cpus, const char *threads)
+{
+    cpu_set_t mine;
+    CPU_ZERO(&mine);
+    if (sched_getaffinity(0, sizeof mine, &mine) != 0)
+        return -1;
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cpus; ++cpu) {
+        if (CPU_ISSET(cpu, &mine)) {
+            CPU_SET(cpu, &pinned);
+            ++taken;
+        }
+    }
+    const std::string variable = std::string("KYR_THREADS=") + (threads ? threads : "");
+    char *const environment[] = {threads ? const_cast<char *>(variable.c_str()) : nullptr, nullptr};
+    char *const arguments[] = {const_cast<char *>(KYR_POOL_SIZE_PATH), nullptr};
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only system calls between fork and exec: the parent has threads.
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        if (sched_setaffinity(0, sizeof pinned, &pinned) != 0)
+            _exit(3);
+        execve(arguments[0], arguments, environment);
+        _exit(4);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[64];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)
+        || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::atoi(text.c_str());
+}
+
+TEST(ThreadPoolSize, FollowsTheAffinityMaskUnlessKyrThreadsSaysOtherwise)
+{
+    const int cpus = kyr::affinity_cpus();
+    ASSERT_GE(cpus, 1);
+    const int quota = kyr::available_cpus();
+    for (int pinned : {1, 2, 3}) {
+        if (pinned > cpus)
+            continue;
+        EXPECT_EQ(pool_size_pinned_to(pinned, nullptr), std::min(pinned, quota)) << pinned;
+        EXPECT_EQ(pool_size_pinned_to(pinned, "5"), 5) << pinned;
+    }
+    EXPECT_EQ(pool_size_pinned_to(1, "0"), 1); // not a thread count: the mask decides
+}
+
+// A cgroup v2 hierarchy laid out in a scratch directory, described by the texts the kernel
+// gives in /proc/self/mountinfo and /proc/self/cgroup.
+class CgroupQuota : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kyr_cgroup_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        std::filesystem::create_directories(root_ / "sys.slice" / "box" / "job");
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    void write(const std::string &group, const std::string &cpu_max)
+    {
+        std::ofstream(root_ / group / "cpu.max") << cpu_max << "\n";
+    }
+    // The hierarchy mounted at root_, or (with a cgroup namespace) its group hierarchy_root
+    // mounted at root_ + hierarchy_root.
+    std::string mountinfo(const std::string &hierarchy_root = "/") const
+    {
+        const std::string point =
+            hierarchy_root == "/" ? root_.string() : root_.string() + hierarchy_root;
+        return "25 1 0:23 / / rw - ext4 /dev/sda1 rw\n"
+               "33 25 0:30 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
+               "42 25 0:39 "
+               + hierarchy_root + " " + point + " rw,relatime shared:9 - cgroup2 cgroup2 rw\n";
+    }
+
+    std::filesystem::path root_;
+};
+
+TEST_F(CgroupQuota, TheSmallestLimitOnThePathRoundedUpToWholeCpus)
+{
+    const std::string job = "1:cpu:/\n0::/sys.slice/box/job\n";
+    EXPECT_EQ(kyr::cgroup_cpu_limit(mountinfo(), job), 0); // no cpu.max anywhere
+    write("sys.slice/box/job", "max 100000");
+    EXPECT_EQ(kyr::cgroup_cpu_limit(mountinfo(), job), 0);
+    write("sys.slice/box", "250000 100000");
+    EXPECT_EQ(kyr::cgroup_cpu_limit(mountinfo(), job), 3);
+    write("sys.slice/box/job", "50000 100000");
+    EXPECT_EQ(kyr::cgroup_cpu_limit(mountinfo(), job), 1);
+    write("sys.slice", "200000 50000");
+    EXPECT_EQ(kyr::cgroup_cpu_limit(mountinfo(), job), 1);
+    // Inside a cgroup namespace the kernel shows paths below the hierarchy's root.
+    write("sys.slice/box/job", "max 100000");
+    EXPECT_EQ(kyr::cgroup_cpu_limit(mountinfo("/sys.slice"), "0::/sys.slice/box/job\n"), 3);
+    EXPECT_EQ(kyr::cgroup_cpu_limit(mountinfo(), "1:cpu:/\n"), 0); // no v2 membership
+    EXPECT_EQ(kyr::cgroup_cpu_limit("25 1 0:23 / / rw - ext4 /dev/sda1 rw\n", job), 0);
+}
+
+TEST(CpuMax, QuotaOverPeriodRoundedUp)
+{
+    const struct {
+        const char *text;
+        int cpus;
+    } rows[] = {{"max 100000", 0},      {"100000 100000", 1}, {"100001 100000", 2},
+                {"1500000 100000", 15}, {"20000", 1},         {"", 0},
+                {"-1 100000", 0},       {"abc 100000", 0},    {"100000 0", 0}};
+    for (const auto &r : rows)
+        EXPECT_EQ(kyr::cpu_max_limit(r.text), r.cpus) << r.text;
 }
 
 // Every index of [0, count) is handed out exactly once, in ranges that do not overlap, also

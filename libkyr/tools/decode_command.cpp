@@ -1,20 +1,19 @@
 #include "commands.h"
 #include "frame_decoder.h"
 #include "frame_stream.h"
-#include "output_guard.h"
+#include "output_file.h"
 #include "picture_io.h"
 #include "progress.h"
 #include "tool_error.h"
 
 namespace kyr_tool {
+namespace {
 
-void run_decode(const Options &options)
+void decode_into(const std::string &path, FrameStreamReader &stream, const Options &options)
 {
-    FrameStreamReader stream(options.input);
-    OutputGuard guard(options.output);
-    std::unique_ptr<PictureSink> sink = open_sink(options);
+    std::unique_ptr<PictureSink> sink = open_sink(options, path);
     FrameDecoder decoder;
-    Progress progress("decoded");
+    Progress progress("decoded", count_frames(options.input), options.quiet);
     Frame frame;
     while (stream.next(frame)) {
         if (options.region)
@@ -29,7 +28,20 @@ void run_decode(const Options &options)
         throw ToolError(options.input + " holds no frames");
     sink->finish();
     progress.finish();
-    guard.keep();
+}
+
+} // namespace
+
+void run_decode(const Options &options)
+{
+    FrameStreamReader stream(options.input);
+    OutputFile output(options.output);
+    try {
+        decode_into(output.write_path(), stream, options);
+    } catch (const ToolError &error) {
+        throw output.named(error);
+    }
+    output.commit();
 }
 
 } // namespace kyr_tool

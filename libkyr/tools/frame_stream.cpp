@@ -114,6 +114,38 @@ FrameFields parse_frame_header(const uint8_t *header)
     return f;
 }
 
+int64_t count_frames(const std::string &path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return -1;
+    const int64_t size = int64_t(std::filesystem::file_size(path, error));
+    std::ifstream in(path, std::ios::binary);
+    if (error || !in)
+        return -1;
+    int64_t frames = 0;
+    for (int64_t at = 0; at < size; ++frames) {
+        uint8_t header[36] = {};
+        in.seekg(at);
+        in.read(reinterpret_cast<char *>(header), kLabelAndVersion);
+        if (in.gcount() != kLabelAndVersion || header[0] != 'k' || header[1] != 'y'
+            || header[2] != 'r' || header[3] != 0)
+            return -1;
+        const int header_size = header_size_of(header[4]);
+        if (header_size == 0)
+            return -1;
+        in.read(reinterpret_cast<char *>(header) + kLabelAndVersion,
+                header_size - kLabelAndVersion);
+        if (in.gcount() != header_size - kLabelAndVersion)
+            return -1;
+        const int64_t length = parse_frame_header(header).total_size;
+        if (length <= 0 || length > size - at)
+            return -1;
+        at += length;
+    }
+    return frames;
+}
+
 FrameStreamReader::FrameStreamReader(const std::string &path)
     : path_(path), in_(path, std::ios::binary)
 {

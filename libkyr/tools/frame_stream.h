@@ -36,6 +36,10 @@ std::string version_name(int version); // "1.0", "1.1", "1.2", "2.1"
 // Reads the fields of a frame header; header must hold the version's header size.
 FrameFields parse_frame_header(const uint8_t *header);
 
+// The frames a stream file holds by their headers, or -1 when it is not a regular file or a
+// header is damaged (the decode then reports what is wrong).
+int64_t count_frames(const std::string &path);
+
 struct Frame {
     int index = 0;
     int64_t offset = 0;

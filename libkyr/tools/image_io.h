@@ -17,6 +17,7 @@ public:
     ImageReader(const std::string &path, FileKind kind);
     bool next(Picture &picture) override;
     bool is_rgb_image() const override { return true; }
+    int64_t pictures_expected() const override { return 1; }
 
 private:
     Picture picture_;

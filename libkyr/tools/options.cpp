@@ -111,9 +111,9 @@ bool applies(const std::string &flag, Command command)
 {
     if (command == Command::Encode)
         return flag == "-v" || flag == "-q" || flag == "--fast-dct" || flag == "--thumbnail"
-               || flag == "-s" || flag == "-f";
+               || flag == "-s" || flag == "-f" || flag == "--quiet";
     if (command == Command::Decode)
-        return flag == "-r" || flag == "--region" || flag == "--thumbnail";
+        return flag == "-r" || flag == "--region" || flag == "--thumbnail" || flag == "--quiet";
     return false;
 }
 
@@ -125,7 +125,7 @@ bool takes_value(const std::string &flag)
 
 bool is_known_flag(const std::string &flag)
 {
-    return takes_value(flag) || flag == "--fast-dct" || flag == "--thumbnail";
+    return takes_value(flag) || flag == "--fast-dct" || flag == "--thumbnail" || flag == "--quiet";
 }
 
 void apply_flag(const std::string &flag, const std::string &value, Options &options)
@@ -146,6 +146,8 @@ void apply_flag(const std::string &flag, const std::string &value, Options &opti
         options.fast_dct = true;
     else if (flag == "--thumbnail")
         options.thumbnail = true;
+    else if (flag == "--quiet")
+        options.quiet = true;
 }
 
 } // namespace
@@ -201,9 +203,9 @@ Options parse_options(int argc, const char *const *argv)
 const char *usage_text()
 {
     return "Usage:\n"
-           "  kyr encode [-v 1.0|1.1|1.2|2.1] [-q N] [--fast-dct] [--thumbnail]\n"
+           "  kyr encode [-v 1.0|1.1|1.2|2.1] [-q N] [--fast-dct] [--thumbnail] [--quiet]\n"
            "             [-s WxH -f 420|422] IN OUT\n"
-           "  kyr decode [-r FPS] [--region x,y,w,h | --thumbnail] IN OUT\n"
+           "  kyr decode [-r FPS] [--region x,y,w,h | --thumbnail] [--quiet] IN OUT\n"
            "  kyr info IN\n"
            "  kyr --help\n"
            "\n"
@@ -228,14 +230,19 @@ const char *usage_text()
            "  --region x,y,w,h   decode only that rectangle (versions 1.0 and 1.1)\n"
            "  --thumbnail   deliver each frame's thumbnail, or its picture when it has none\n"
            "                (versions 1.0 and 1.1)\n"
+           "  --quiet       (encode and decode) no progress line and no summary\n"
            "\n"
            "info    lists every frame's version, size, format, coding mode, thumbnail and\n"
            "        lengths, then a summary line.\n"
            "\n"
-           "The library decodes and encodes each frame on the calling thread; it has no\n"
-           "parallelism of its own yet, so the tool offers no thread option.\n"
-           "A progress line appears on standard error when it is a terminal; the frame rate\n"
-           "achieved is reported at the end. Exit status: 0 success, 1 failure, 2 bad usage.\n";
+           "The library codes the units of each frame on all the CPUs the process may use (its\n"
+           "CPU affinity, within its cgroup's CPU quota); KYR_THREADS=N in the environment sets\n"
+           "the number of threads (1: the calling thread only).\n"
+           "While standard error is a terminal, a progress line shows the frames done (of the\n"
+           "total when it is known) and the frame rate; the frames and the rate achieved are\n"
+           "reported at the end. OUT is written through a temporary file in its folder and\n"
+           "replaced only when the command succeeds: a failed run leaves an existing OUT as it\n"
+           "was. Exit status: 0 success, 1 failure, 2 bad usage.\n";
 }
 
 } // namespace kyr_tool

@@ -31,6 +31,7 @@ struct Options {
     std::optional<int> quality;
     bool fast_dct = false;
     bool thumbnail = false; // encode: add one; decode: deliver it
+    bool quiet = false;     // encode, decode: no progress line and no summary
     std::optional<int> raw_width, raw_height, raw_format;
     // decode
     int rate_num = 25, rate_den = 1;

@@ -50,19 +50,19 @@ std::unique_ptr<PictureSource> open_source(const Options &options)
     throw UsageError("raw input " + options.input + " needs -s WxH and -f 420|422");
 }
 
-std::unique_ptr<PictureSink> open_sink(const Options &options)
+std::unique_ptr<PictureSink> open_sink(const Options &options, const std::string &path)
 {
     const FileKind kind = file_kind(options.output);
     switch (kind) {
     case FileKind::Y4m:
-        return std::make_unique<Y4mWriter>(options.output, options.rate_num, options.rate_den);
+        return std::make_unique<Y4mWriter>(path, options.rate_num, options.rate_den);
     case FileKind::Png:
     case FileKind::Ppm:
-        return std::make_unique<ImageWriter>(options.output, kind);
+        return std::make_unique<ImageWriter>(path, kind);
     case FileKind::Raw:
         break;
     }
-    return std::make_unique<RawWriter>(options.output);
+    return std::make_unique<RawWriter>(path);
 }
 
 } // namespace kyr_tool

@@ -4,6 +4,7 @@
 
 #include "picture.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,8 @@ public:
     // False at the clean end of the input; throws ToolError on damaged input.
     virtual bool next(Picture &picture) = 0;
     virtual bool is_rgb_image() const { return false; }
+    // The pictures the input holds, or -1 when that is not known before reading them.
+    virtual int64_t pictures_expected() const { return -1; }
 };
 
 class PictureSink
@@ -33,7 +36,8 @@ enum class FileKind { Y4m, Png, Ppm, Raw };
 FileKind file_kind(const std::string &path);
 
 std::unique_ptr<PictureSource> open_source(const Options &options);
-std::unique_ptr<PictureSink> open_sink(const Options &options);
+// A sink of the output's kind (by options.output's name) that writes to path.
+std::unique_ptr<PictureSink> open_sink(const Options &options, const std::string &path);
 
 } // namespace kyr_tool
 

@@ -36,6 +36,7 @@ bool RawReader::next(Picture &picture)
     if (size_t(in_.gcount()) != picture.bytes.size())
         throw ToolError(path_ + ": file shrank while reading");
     --frames_left_;
+    ++frames_read_;
     return true;
 }
 

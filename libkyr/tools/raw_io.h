@@ -15,12 +15,14 @@ class RawReader : public PictureSource
 public:
     RawReader(const std::string &path, int width, int height, int format);
     bool next(Picture &picture) override;
+    int64_t pictures_expected() const override { return int64_t(frames_left_ + frames_read_); }
 
 private:
     std::string path_;
     std::ifstream in_;
     int width_, height_, format_;
     uint64_t frames_left_ = 0;
+    uint64_t frames_read_ = 0;
 };
 
 class RawWriter : public PictureSink

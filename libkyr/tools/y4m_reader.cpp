@@ -6,6 +6,7 @@
 #include <kyr/kyr.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -47,6 +48,40 @@ Y4mReader::Y4mReader(const std::string &path) : path_(path), in_(path, std::ios:
     if (!read_line(in_, line) || line.rfind("YUV4MPEG2", 0) != 0)
         throw ToolError(path + ": not a Y4M file (no YUV4MPEG2 header)");
     parse_header(line);
+    first_frame_at_ = int64_t(in_.tellg());
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+        file_size_ = int64_t(std::filesystem::file_size(path, error));
+    if (error)
+        file_size_ = -1;
+}
+
+size_t Y4mReader::frame_bytes() const
+{
+    const size_t cw = size_t(y4m_chroma_width(width_));
+    const size_t ch = size_t(y4m_chroma_height(height_, format_));
+    return size_t(width_) * size_t(height_) + 2 * cw * ch;
+}
+
+int64_t Y4mReader::pictures_expected() const
+{
+    if (file_size_ < 0)
+        return -1;
+    // Frame lines may carry parameters: the count assumes the bare "FRAME\n".
+    return (file_size_ - first_frame_at_) / int64_t(frame_bytes() + 6);
+}
+
+// A frame larger than what is left of a regular file is truncated: found before the frame's
+// memory is taken, however large the header says the picture is.
+void Y4mReader::check_remaining(size_t needed)
+{
+    if (file_size_ < 0)
+        return;
+    const int64_t at = int64_t(in_.tellg());
+    const int64_t left = at < 0 || at > file_size_ ? 0 : file_size_ - at;
+    if (uint64_t(left) < needed)
+        throw ToolError(path_ + ": truncated Y4M frame " + std::to_string(frames_read_) + " ("
+                        + std::to_string(left) + " of " + std::to_string(needed) + " bytes)");
 }
 
 void Y4mReader::parse_header(const std::string &line)
@@ -81,7 +116,8 @@ bool Y4mReader::next(Picture &picture)
                         + " does not start with FRAME");
     const int cw = y4m_chroma_width(width_);
     const int ch = y4m_chroma_height(height_, format_);
-    std::vector<uint8_t> data(size_t(width_) * size_t(height_) + 2 * size_t(cw) * size_t(ch));
+    check_remaining(frame_bytes());
+    std::vector<uint8_t> data(frame_bytes());
     in_.read(reinterpret_cast<char *>(data.data()), std::streamsize(data.size()));
     if (size_t(in_.gcount()) != data.size())
         throw ToolError(path_ + ": truncated Y4M frame " + std::to_string(frames_read_) + " ("

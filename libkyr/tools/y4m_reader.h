@@ -5,6 +5,7 @@
 
 #include "picture_io.h"
 
+#include <cstdint>
 #include <fstream>
 
 namespace kyr_tool {
@@ -14,9 +15,12 @@ class Y4mReader : public PictureSource
 public:
     explicit Y4mReader(const std::string &path);
     bool next(Picture &picture) override;
+    int64_t pictures_expected() const override;
 
 private:
     void parse_header(const std::string &line);
+    size_t frame_bytes() const;
+    void check_remaining(size_t needed);
 
     std::string path_;
     std::ifstream in_;
@@ -24,6 +28,8 @@ private:
     int height_ = 0;
     int format_ = 0;
     int frames_read_ = 0;
+    int64_t file_size_ = -1; // of a regular file, else -1
+    int64_t first_frame_at_ = 0;
 };
 
 } // namespace kyr_tool

@@ -13,10 +13,14 @@ struct RunResult {
     int status = -1;
     std::string out;
     std::string err;
+    long max_rss_kb = 0; // the largest resident size the tool reached
 };
 
 // The kyr tool with these arguments; standard output and error are captured.
 RunResult run_kyr(const std::vector<std::string> &args);
+// The kyr tool on a pseudo-terminal of its own (standard input, output and error): what the
+// terminal showed goes to out.
+RunResult run_kyr_on_terminal(const std::vector<std::string> &args);
 // The ffmpeg tool, quietly, overwriting outputs; true when it succeeded.
 bool run_ffmpeg(const std::string &args);
 

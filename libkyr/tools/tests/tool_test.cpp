@@ -51,6 +51,16 @@ Bytes joined(const std::vector<Bytes> &pieces)
     return all;
 }
 
+// Files of the scratch directory whose names start with prefix.
+std::vector<std::string> files_starting(const std::string &prefix)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry &entry : fs::directory_iterator(scratch_dir()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
 double psnr(const Bytes &a, const Bytes &b)
 {
     double squared = 0;
@@ -351,8 +361,77 @@ TEST(ToolHelp, ListsTheCommands)
 {
     const RunResult help = run_kyr({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char *text : {"kyr encode", "kyr decode", "kyr info", "--region", "-r FPS"})
+    for (const char *text :
+         {"kyr encode", "kyr decode", "kyr info", "--region", "-r FPS", "--quiet", "KYR_THREADS"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(help.out.find("parallelism"), std::string::npos);
+}
+
+// On a terminal the frames done of the total and the frame rate show as they go; --quiet and an
+// error output that is not a terminal show no progress line.
+TEST_F(ToolTest, ProgressOnlyOnATerminalAndNotWhenQuiet)
+{
+    const RunResult encoded =
+        run_kyr_on_terminal({"encode", path("clip420.y4m"), path("progress.kyr")});
+    ASSERT_EQ(encoded.status, 0) << encoded.out;
+    EXPECT_NE(encoded.out.find("\rkyr: encoded 1/3 frames ("), std::string::npos) << encoded.out;
+    EXPECT_NE(encoded.out.find("\rkyr: encoded 3/3 frames ("), std::string::npos) << encoded.out;
+    EXPECT_NE(encoded.out.find(" fps)"), std::string::npos) << encoded.out;
+    EXPECT_NE(encoded.out.find("kyr: encoded 3 frames in"), std::string::npos) << encoded.out;
+
+    const RunResult decoded =
+        run_kyr_on_terminal({"decode", path("progress.kyr"), path("progress.y4m")});
+    ASSERT_EQ(decoded.status, 0) << decoded.out;
+    EXPECT_NE(decoded.out.find("\rkyr: decoded 3/3 frames ("), std::string::npos) << decoded.out;
+
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"encode", "--quiet", path("clip420.y4m"), path("quiet.kyr")},
+          std::vector<std::string>{"decode", "--quiet", path("progress.kyr"), path("quiet.y4m")}}) {
+        const RunResult quiet = run_kyr_on_terminal(args);
+        EXPECT_EQ(quiet.status, 0) << quiet.out;
+        EXPECT_EQ(quiet.out, "") << args[0];
+    }
+    EXPECT_EQ(read_bytes(path("quiet.kyr")), read_bytes(path("progress.kyr")));
+
+    const RunResult piped = run_kyr({"encode", path("clip420.y4m"), path("piped.kyr")});
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err.find('\r'), std::string::npos) << piped.err;
+    EXPECT_NE(piped.err.find("kyr: encoded 3 frames in"), std::string::npos) << piped.err;
+}
+
+// Success puts the new output in the place of the old one at once, with the old one's mode;
+// outputs that are not regular files are written in place.
+TEST_F(ToolTest, ASuccessfulRunReplacesTheOutputWhole)
+{
+    write_bytes(path("replaced.kyr"), {'o', 'l', 'd'});
+    fs::permissions(path("replaced.kyr"), fs::perms(0640));
+    const RunResult encoded = run_kyr({"encode", path("clip420.y4m"), path("replaced.kyr")});
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    ASSERT_EQ(run_kyr({"encode", path("clip420.y4m"), path("fresh.kyr")}).status, 0);
+    EXPECT_EQ(read_bytes(path("replaced.kyr")), read_bytes(path("fresh.kyr")));
+    EXPECT_EQ(fs::status(path("replaced.kyr")).permissions(), fs::perms(0640));
+    EXPECT_EQ(files_starting(".replaced.kyr"), std::vector<std::string>{});
+
+    const RunResult to_null = run_kyr({"decode", path("fresh.kyr"), "/dev/null"});
+    EXPECT_EQ(to_null.status, 0) << to_null.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// A Y4M header may declare a picture far larger than the file: the truncation is found from
+// the file's size, before the frame's memory is taken.
+TEST_F(ToolTest, AY4mHeaderLargerThanItsFileTakesNoMemory)
+{
+    const std::string header = "YUV4MPEG2 W32767 H32767 F25:1 C420\nFRAME\n";
+    Bytes file(header.begin(), header.end());
+    file.resize(50, 0x80);
+    write_bytes(path("huge.y4m"), file);
+    const RunResult result = run_kyr({"encode", path("huge.y4m"), path("huge.kyr")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("huge.y4m: truncated Y4M frame 0 (9 of 1610547201 bytes)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_LT(result.max_rss_kb, 200 * 1024) << "a frame of 1.6 GB was allocated";
+    EXPECT_FALSE(fs::exists(path("huge.kyr")));
 }
 
 struct ErrorCase {
@@ -397,14 +476,31 @@ TEST_P(ToolErrors, FailWithAClearMessageAndLeaveNoOutput)
     std::vector<std::string> args;
     for (const std::string &arg : c.args)
         args.push_back(arg[0] == '@' ? path(arg.substr(1)) : arg);
-    fs::remove(path("failed.out"));
-    const RunResult result = run_kyr(args);
-    EXPECT_EQ(result.status, c.status) << result.err;
-    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-    if (c.args.empty() || c.args[0] != "info") { // info lists the frames before the damage
-        EXPECT_TRUE(result.out.empty()) << result.out;
+    // Once with no output, once with an output of the same name there before.
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "output existed" : "no output before");
+        fs::remove(path("failed.out"));
+        fs::remove(path("failed.out.png"));
+        const Bytes before = {'k', 'e', 'p', 't', '\n'};
+        if (existed) {
+            write_bytes(path("failed.out"), before);
+            write_bytes(path("failed.out.png"), before);
+        }
+        const RunResult result = run_kyr(args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("/.failed.out"), std::string::npos) << result.err;
+        if (c.args.empty() || c.args[0] != "info") { // info lists the frames before the damage
+            EXPECT_TRUE(result.out.empty()) << result.out;
+        }
+        EXPECT_EQ(fs::exists(path("failed.out")), existed);
+        if (existed) {
+            EXPECT_EQ(read_bytes(path("failed.out")), before);
+            EXPECT_EQ(read_bytes(path("failed.out.png")), before);
+        }
+        EXPECT_EQ(files_starting(".failed.out"), std::vector<std::string>{})
+            << "a temporary file was left behind";
     }
-    EXPECT_FALSE(fs::exists(path("failed.out")));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,6 @@
 # Installation of libkyr for consumers (component "kyr"): the shared library with its SONAME, the
 # public header as include/kyr/kyr.h, a relocatable pkg-config file, a CMake package giving
-# kyr::kyr, and the kyr tool.
+# kyr::kyr, the kyr tool and the thumbnailer.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -17,8 +17,14 @@ install(TARGETS kyr
   LIBRARY DESTINATION ${PLAYER_LIBRARY_DIR} COMPONENT player NAMELINK_SKIP)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../kyr/kyr.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kyr COMPONENT kyr)
-install(TARGETS kyr_cli
+install(TARGETS kyr_cli kyr_thumbnailer
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kyr)
+# The desktop's thumbnailer entry for .kyr files (run by file managers) and, with the player that
+# opens them, the MIME type those files have.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../tools/kyr.thumbnailer
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers COMPONENT kyr)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../tools/kyr.mime.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME kyr.xml COMPONENT player)
 
 # The prefix is found from the .pc file's own place, so the installed tree can be moved.
 file(RELATIVE_PATH KYR_PC_PREFIX_FROM_PCDIR

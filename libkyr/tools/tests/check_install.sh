@@ -17,10 +17,21 @@ cmake --install "$build_dir" --prefix "$prefix" --component kyr >/dev/null
 test -f "$prefix/include/kyr/kyr.h"
 test -x "$prefix/bin/kyr"
 "$prefix/bin/kyr" --help >/dev/null
+test -x "$prefix/bin/kyr-thumbnailer"
+thumbnailer_entry=$prefix/share/thumbnailers/kyr.thumbnailer
+grep -qx '\[Thumbnailer Entry\]' "$thumbnailer_entry"
+grep -qx 'Exec=kyr-thumbnailer -s %s %i %o' "$thumbnailer_entry"
+grep -qx 'MimeType=video/x-kyr;' "$thumbnailer_entry"
 library=$(find "$prefix" -name 'libkyr.so.2.1.0')
 test -n "$library"
 objdump -p "$library" | grep -q 'SONAME *libkyr\.so\.2$'
 test -L "$(dirname "$library")/libkyr.so"
+
+# The installed thumbnailer, run as a file manager runs it, on a stream of the installed tool.
+head -c 1536 /dev/urandom >"$work/picture.yuv"
+"$prefix/bin/kyr" encode --quiet -s 32x32 -f 420 "$work/picture.yuv" "$work/picture.kyr"
+"$prefix/bin/kyr-thumbnailer" -s 16 "$work/picture.kyr" "$work/thumbnail.png"
+test "$(head -c 8 "$work/thumbnail.png" | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a
 
 # The installed tree may move: both package files locate themselves.
 mv "$prefix" "$work/moved"

@@ -50,9 +50,11 @@ const std::filesystem::path &scratch_dir()
 
 namespace {
 
-std::vector<char *> argv_of(const std::vector<std::string> &args)
+// The pointers stay valid while program and args do.
+std::vector<char *> argv_of(const std::vector<std::string> &args,
+                            const char *program = KYR_TOOL_PATH)
 {
-    std::vector<char *> argv = {const_cast<char *>(KYR_TOOL_PATH)};
+    std::vector<char *> argv = {const_cast<char *>(program)};
     for (const std::string &arg : args)
         argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
@@ -74,9 +76,14 @@ int wait_for(pid_t child, long *max_rss_kb)
 
 RunResult run_kyr(const std::vector<std::string> &args)
 {
+    return run_program(KYR_TOOL_PATH, args);
+}
+
+RunResult run_program(const std::string &program, const std::vector<std::string> &args)
+{
     const std::filesystem::path out = scratch_dir() / "stdout.txt";
     const std::filesystem::path err = scratch_dir() / "stderr.txt";
-    std::vector<char *> argv = argv_of(args);
+    std::vector<char *> argv = argv_of(args, program.c_str());
     const std::string out_path = out.string(), err_path = err.string();
     const pid_t child = fork();
     if (child == 0) {

@@ -18,6 +18,8 @@ struct RunResult {
 
 // The kyr tool with these arguments; standard output and error are captured.
 RunResult run_kyr(const std::vector<std::string> &args);
+// The same for the program at path.
+RunResult run_program(const std::string &path, const std::vector<std::string> &args);
 // The kyr tool on a pseudo-terminal of its own (standard input, output and error): what the
 // terminal showed goes to out.
 RunResult run_kyr_on_terminal(const std::vector<std::string> &args);

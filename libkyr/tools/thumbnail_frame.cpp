@@ -1,0 +1,53 @@
+#include "thumbnail_frame.h"
+
+#include <kyr/kyr.h>
+
+#include <cstring>
+
+namespace kyr_tool {
+namespace {
+
+constexpr int kHeaderSize = 36; // of every version with thumbnails
+constexpr int kQtblSize = 260;
+
+void store16(uint8_t *p, int value)
+{
+    p[0] = uint8_t(value);
+    p[1] = uint8_t(value >> 8);
+}
+
+void store32(uint8_t *p, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(uint32_t(value) >> (8 * i));
+}
+
+} // namespace
+
+Frame thumbnail_frame(const Frame &frame)
+{
+    const FrameFields &f = frame.fields;
+    const bool cavlc = f.version == KYR_VERSION_2_1;
+    const int64_t tables = cavlc ? 0 : kQtblSize;
+    const uint8_t *in = frame.bytes.data();
+
+    Frame t;
+    t.index = frame.index;
+    t.offset = frame.offset;
+    t.bytes.assign(in, in + kHeaderSize + tables);
+    uint8_t *header = t.bytes.data();
+    // Picture size and lengths become the thumbnail's; the thumbnail fields are cleared.
+    store16(header + (cavlc ? 12 : 6), f.thumbnail_width);
+    store16(header + (cavlc ? 14 : 8), f.thumbnail_height);
+    store32(header + (cavlc ? 16 : 14), f.thumbnail_posinfo_len);
+    store32(header + (cavlc ? 20 : 18), f.thumbnail_data_len);
+    header[cavlc ? 10 : 23] = 0;
+    std::memset(header + 24, 0, kHeaderSize - 24);
+    const uint8_t *section = in + kHeaderSize + tables + f.posinfo_len + f.data_len;
+    t.bytes.insert(t.bytes.end(), section,
+                   section + int64_t(f.thumbnail_posinfo_len) + f.thumbnail_data_len);
+    t.fields = parse_frame_header(t.bytes.data());
+    return t;
+}
+
+} // namespace kyr_tool

@@ -177,9 +177,10 @@ void TestMpris::identityAndSchemes()
         property(kRootInterface, QStringLiteral("SupportedUriSchemes")).toStringList();
     QVERIFY(schemes.contains(QStringLiteral("file")));
     QVERIFY(schemes.contains(QStringLiteral("https")));
-    QVERIFY(property(kRootInterface, QStringLiteral("SupportedMimeTypes"))
-                .toStringList()
-                .contains(QStringLiteral("video/x-matroska")));
+    const QStringList types =
+        property(kRootInterface, QStringLiteral("SupportedMimeTypes")).toStringList();
+    QVERIFY(types.contains(QStringLiteral("video/x-matroska")));
+    QVERIFY(types.contains(QStringLiteral("video/x-kyr")));
     QCOMPARE(property(kPlayerInterface, QStringLiteral("PlaybackStatus")).toString(),
              QStringLiteral("Stopped"));
     QCOMPARE(property(kPlayerInterface, QStringLiteral("MaximumRate")).toDouble(), 20.0);

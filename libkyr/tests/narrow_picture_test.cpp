@@ -23,7 +23,7 @@ struct DecoderDeleter {
 };
 using Decoder = std::unique_ptr<dec_info, DecoderDeleter>;
 
-enum class Path { Encode10, Encode11, EncodeRgb10, EncodeRgb11, EncodeRgb12, Queue11 };
+enum class Path { Encode10, Encode11, EncodeRgb10, EncodeRgb11, EncodeRgb12, Queue11, Encode21 };
 
 const char *name_of(Path path)
 {
@@ -40,6 +40,8 @@ const char *name_of(Path path)
         return "kyr_enc_encode_rgb 1.2";
     case Path::Queue11:
         return "kyr_enc_encode_queue 1.1";
+    case Path::Encode21:
+        return "kyr_enc_encode 2.1";
     }
     return "";
 }
@@ -62,6 +64,11 @@ Encoder make_encoder(Path path, int width, int height, int format)
         return Encoder(kyr_enc_create_ext2(&p));
     case Path::EncodeRgb12:
         return Encoder(kyr_enc_create_rgb(&p));
+    case Path::Encode21: {
+        const kyr_enc_param_ext v2{width, height, format, 20, 1, 0, 0};
+        const intptr_t h = kyr_enc_create_v2(&v2);
+        return Encoder(h > 0 ? reinterpret_cast<enc_info_t *>(h) : nullptr);
+    }
     }
     return nullptr;
 }
@@ -95,8 +102,11 @@ Bytes encode(Path path, enc_info_t *enc, const Bytes &src)
 Bytes decode(Path path, const Bytes &frame, int width, int height, int format, size_t size)
 {
     const kyr_dec_param_ext p{width, height, format, 1, 0};
+    const kyr_dec_param_v2 v2{width, height, format, 1, 0, KYR_VERSION_2_1};
     const bool v12 = path == Path::EncodeRgb12;
-    Decoder dec(v12 ? kyr_dec_create_rgb(&p) : kyr_dec_create_ext(&p));
+    Decoder dec(path == Path::Encode21 ? kyr_dec_create_v2(&v2)
+                : v12                  ? kyr_dec_create_rgb(&p)
+                                       : kyr_dec_create_ext(&p));
     EXPECT_TRUE(dec);
     if (!dec)
         return {};
@@ -134,8 +144,9 @@ TEST_F(NarrowPictures, EveryNarrowAndShortSizeComesBackNearTheSource)
     sizes.push_back({1, 300});
     sizes.push_back({2, 300});
 
+    // Version 2.1 has the same shapes of planes (with 64-sample units) and is held to the same.
     for (Path path : {Path::Encode10, Path::Encode11, Path::EncodeRgb10, Path::EncodeRgb11,
-                      Path::EncodeRgb12, Path::Queue11}) {
+                      Path::EncodeRgb12, Path::Queue11, Path::Encode21}) {
         for (int format : {KYR_FORMAT_YUV420, KYR_FORMAT_YUV422}) {
             for (const Size &s : sizes) {
                 SCOPED_TRACE(std::string(name_of(path)) + " " + std::to_string(s.width) + "x"

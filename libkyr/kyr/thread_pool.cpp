@@ -6,7 +6,7 @@
 
 namespace kyr {
 
-int configured_threads(const char *environment_value, unsigned available_cpus)
+int configured_threads(const char *environment_value, unsigned cpus)
 {
     if (environment_value && *environment_value) {
         char *end = nullptr;
@@ -14,9 +14,9 @@ int configured_threads(const char *environment_value, unsigned available_cpus)
         if (*end == '\0' && value >= 1 && value <= max_pool_threads)
             return int(value);
     }
-    if (available_cpus < 1)
+    if (cpus < 1)
         return 1;
-    return available_cpus > unsigned(max_pool_threads) ? max_pool_threads : int(available_cpus);
+    return cpus > unsigned(max_pool_threads) ? max_pool_threads : int(cpus);
 }
 
 ThreadPool &ThreadPool::instance()

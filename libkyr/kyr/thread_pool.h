@@ -107,7 +107,7 @@ int pool_threads();
 // The thread count the pool takes from the environment and the machine: KYR_THREADS when it is
 // a number from 1 to max_pool_threads, else the CPUs available to the process (available_cpus).
 constexpr int max_pool_threads = 256;
-int configured_threads(const char *environment_value, unsigned available_cpus);
+int configured_threads(const char *environment_value, unsigned cpus);
 
 // The unit rows of planes [first_plane, end_plane) as one range of rows, so that the planes of a
 // frame share the threads: fn(plane, first_row, end_row) for each plane's part of every range.

@@ -42,6 +42,9 @@ Frame thumbnail_frame(const Frame &frame)
     store32(header + (cavlc ? 16 : 14), f.thumbnail_posinfo_len);
     store32(header + (cavlc ? 20 : 18), f.thumbnail_data_len);
     header[cavlc ? 10 : 23] = 0;
+    // A thumbnail is always coded with intra prediction, whatever the main picture chose.
+    if (cavlc)
+        header[11] = 0;
     std::memset(header + 24, 0, kHeaderSize - 24);
     const uint8_t *section = in + kHeaderSize + tables + f.posinfo_len + f.data_len;
     t.bytes.insert(t.bytes.end(), section,

@@ -119,6 +119,25 @@ TEST_F(Thumbnailer, WritesTheFirstFramesThumbnailFittedForEveryVersion)
     }
 }
 
+// Busy 2.1 pictures switch to prediction skip, their thumbnails never do: a frame whose header
+// says prediction skip still has an intra-coded thumbnail.
+TEST_F(Thumbnailer, A21ThumbnailIsIntraWhateverTheMainPictureChose)
+{
+    const std::string stream = path("predskip.kyr");
+    ASSERT_EQ(
+        run_kyr({"encode", "--quiet", "--thumbnail", "-v", "2.1", path("large420.y4m"), stream})
+            .status,
+        0);
+    Bytes bytes = read_bytes(stream);
+    ASSERT_EQ(bytes[11], 0);
+    bytes[11] = 1; // the header's prediction-skip flag
+    write_bytes(stream, bytes);
+    const RunResult result = thumbnailer({"-s", "256", stream, path("predskip.png")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_GE(psnr(rgb_of(path("predskip.png"), 256, 190), rgb_of(path("large420.y4m"), 256, 190)),
+              17.0);
+}
+
 TEST_F(Thumbnailer, FailsClearlyAndLeavesAnExistingOutput)
 {
     ASSERT_EQ(run_kyr({"encode", "--quiet", path("small420.y4m"), path("good.kyr")}).status, 0);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +37,15 @@ mode_t new_file_mode()
 
 OutputFile::OutputFile(std::string path) : path_(std::move(path)), write_path_(path_)
 {
+    // A link to a file is kept: the file it names is the one replaced.
+    struct stat link;
+    if (lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char *target = realpath(path_.c_str(), nullptr)) {
+            path_ = target;
+            write_path_ = path_;
+            std::free(target);
+        }
+    }
     struct stat existing;
     const bool exists = stat(path_.c_str(), &existing) == 0;
     if (exists && !S_ISREG(existing.st_mode))

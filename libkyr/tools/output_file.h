@@ -1,7 +1,8 @@
 // An output that appears only whole: the command writes to a temporary file in the output's
 // folder, and commit() renames it over the output, so a failed run leaves whatever was there
-// before as it was. An output that exists and is not a regular file (a terminal, /dev/null, a
-// pipe) cannot be replaced by renaming and is written in place.
+// before as it was. A symbolic link stays, the file it names is replaced. An output that exists
+// and is not a regular file (a terminal, /dev/null, a pipe) cannot be replaced by renaming and is
+// written in place.
 #ifndef KYR_TOOLS_OUTPUT_FILE_H
 #define KYR_TOOLS_OUTPUT_FILE_H
 

@@ -400,7 +400,7 @@ TEST_F(ToolTest, ProgressOnlyOnATerminalAndNotWhenQuiet)
 }
 
 // Success puts the new output in the place of the old one at once, with the old one's mode;
-// outputs that are not regular files are written in place.
+// links keep pointing at it, and outputs that are not regular files are written in place.
 TEST_F(ToolTest, ASuccessfulRunReplacesTheOutputWhole)
 {
     write_bytes(path("replaced.kyr"), {'o', 'l', 'd'});
@@ -411,6 +411,13 @@ TEST_F(ToolTest, ASuccessfulRunReplacesTheOutputWhole)
     EXPECT_EQ(read_bytes(path("replaced.kyr")), read_bytes(path("fresh.kyr")));
     EXPECT_EQ(fs::status(path("replaced.kyr")).permissions(), fs::perms(0640));
     EXPECT_EQ(files_starting(".replaced.kyr"), std::vector<std::string>{});
+
+    // Through a symbolic link the file it names is replaced, and the link stays.
+    write_bytes(path("target.kyr"), {'o', 'l', 'd'});
+    fs::create_symlink(path("target.kyr"), path("link.kyr"));
+    ASSERT_EQ(run_kyr({"encode", path("clip420.y4m"), path("link.kyr")}).status, 0);
+    EXPECT_TRUE(fs::is_symlink(path("link.kyr")));
+    EXPECT_EQ(read_bytes(path("target.kyr")), read_bytes(path("fresh.kyr")));
 
     const RunResult to_null = run_kyr({"decode", path("fresh.kyr"), "/dev/null"});
     EXPECT_EQ(to_null.status, 0) << to_null.err;

@@ -211,6 +211,8 @@ int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint
     const ZigzagMasks &masks = zigzag_masks();
     const kyr::PackedCodeTable &dc = tables.dc[component == 0 ? 0 : 1];
     const kyr::PackedCodeTable &ac = tables.ac[component == 0 ? 0 : 1];
+    const kyr::RunSizeCodeTable &run_size = tables.run_size[component == 0 ? 0 : 1];
+    const kyr::ZigzagOffsets zigzag(width);
     const int last_position = Se > 63 ? 63 : Se;
     uint64_t position_mask = ~uint64_t(1);
     if (last_position < 63)
@@ -223,8 +225,8 @@ int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint
             const int16_t *block = row + 8 * c;
             kyr::FastBlockWriter w(out);
             const kyr::BlockCoding result = kyr::code_block(
-                dc, ac, block, width, zigzag_nonzero(masks, block, width) & position_mask,
-                last_position, w);
+                dc, ac, run_size, block, zigzag,
+                zigzag_nonzero(masks, block, width) & position_mask, last_position, w);
             const int64_t b = int64_t(r) * columns + c;
             if (result == kyr::BlockCoding::overflow)
                 return b;

@@ -4,8 +4,9 @@
 // (KYR_THREADS=1 for libkyr); thread scaling runs the libkyr rows again in child processes with
 // KYR_THREADS=1, 2, 4 and 8 and sets 1.1 on N threads against TurboJPEG on one.
 //
-//   kyr_bench [--y4m FILE]... [--photo FILE]... [--no-photos] [--no-made]
+//   kyr_bench [--y4m FILE]... [--photo FILE]... [--no-photos] [--no-made] [--only TABLE]
 //
+// TABLE is jpeg, h264, region or scaling: that table alone.
 // Without --photo the photographs are the wallpapers of scripts/setup, when installed.
 #include "bench_picture.h"
 #include "kyr_codec.h"
@@ -36,6 +37,13 @@ const char *const default_photos[] = {
     "/usr/share/backgrounds/seeding_by_Clements_Engelhardt.jpg",
 };
 
+std::string only_table; // empty: every table
+
+bool wanted(const char *table)
+{
+    return only_table.empty() || only_table == table;
+}
+
 std::vector<Picture> pictures_from(int argc, char **argv)
 {
     std::vector<Picture> pictures;
@@ -55,6 +63,8 @@ std::vector<Picture> pictures_from(int argc, char **argv)
             default_photo_list = false;
         } else if (std::strcmp(argv[i], "--no-made") == 0) {
             made = false;
+        } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
+            only_table = argv[++i];
         } else {
             std::fprintf(stderr, "kyr_bench: unknown argument %s\n", argv[i]);
             std::exit(2);
@@ -282,10 +292,15 @@ int main(int argc, char **argv)
     std::printf("kyr_bench: medians of %d interleaved runs after a warm-up; PSNR over all samples "
                 "of Y, Cb and Cr\n",
                 timing_runs);
-    const TurboJpegFigures turbojpeg = print_jpeg_table(pictures);
-    print_h264_table(pictures);
-    print_region_table(pictures);
+    // The scaling table sets N threads against the one-thread TurboJPEG figures of the first.
+    const TurboJpegFigures turbojpeg =
+        wanted("jpeg") || wanted("scaling") ? print_jpeg_table(pictures) : TurboJpegFigures();
+    if (wanted("h264"))
+        print_h264_table(pictures);
+    if (wanted("region"))
+        print_region_table(pictures);
     std::fflush(stdout);
-    print_scaling_table(argc, argv, turbojpeg);
+    if (wanted("scaling"))
+        print_scaling_table(argc, argv, turbojpeg);
     return 0;
 }

@@ -108,19 +108,27 @@ const ZigzagMasks &zigzag_masks()
 inline uint64_t zigzag_nonzero(const ZigzagMasks &masks, const int16_t *block, int stride)
 {
     uint64_t nonzero = 0;
+#ifdef __SSE2__
+    // Two rows per pack: one 16-bit pattern, its low byte row r, its high byte row r + 1.
+    for (int r = 0; r < 8; r += 2) {
+        const int16_t *row = block + static_cast<ptrdiff_t>(r) * stride;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i first =
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), zero);
+        const __m128i second =
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + stride)), zero);
+        const unsigned pattern = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(first, second)));
+        nonzero |= masks.row[r][pattern & 0xFF] | masks.row[r + 1][(pattern >> 8) & 0xFF];
+    }
+#else
     for (int r = 0; r < 8; ++r) {
         const int16_t *row = block + static_cast<ptrdiff_t>(r) * stride;
-#ifdef __SSE2__
-        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
-        const __m128i zero = _mm_cmpeq_epi16(values, _mm_setzero_si128());
-        const int pattern = ~_mm_movemask_epi8(_mm_packs_epi16(zero, zero)) & 0xFF;
-#else
         int pattern = 0;
         for (int c = 0; c < 8; ++c)
             pattern |= (row[c] != 0) << c;
-#endif
         nonzero |= masks.row[r][pattern];
     }
+#endif
     return nonzero;
 }
 

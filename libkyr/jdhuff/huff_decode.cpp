@@ -11,6 +11,9 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kyr {
 
@@ -172,22 +175,60 @@ int init(dec_info *handle, const char *func)
 
 } // namespace
 
+int64_t sum_of_bytes(const uint8_t *bytes, size_t count)
+{
+    size_t i = 0;
+    int64_t sum = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; i + 16 <= count; i += 16)
+        sums = _mm_add_epi64(
+            sums,
+            _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i)), zero));
+    sum = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+#endif
+    for (; i < count; ++i)
+        sum += bytes[i];
+    return sum;
+}
+
+int check_units(const dec_info *handle, int32_t data_len, const uint8_t *posinfo,
+                int32_t posinfo_len)
+{
+    const PictureGeometry &g = handle->geometry;
+    if (!handle->outputbuf || !handle->lenbuf || posinfo_len != g.posinfo_len || !posinfo
+        || sum_of_bytes(posinfo, size_t(g.unit_count)) != data_len) {
+        KYR_ASSERT_FAILED(kSource);
+        return -1;
+    }
+    return 0;
+}
+
+void locate_unit_rows(dec_info *handle, const uint8_t *posinfo, int plane, int32_t first_row,
+                      int32_t end_row)
+{
+    const PictureGeometry &g = handle->geometry;
+    const int32_t columns = g.planes[plane].padded_width / g.unit_size;
+    const size_t plane_first = plane_unit_offset(g, plane);
+    const size_t first = plane_first + size_t(first_row) * size_t(columns);
+    int64_t sum = sum_of_bytes(posinfo + plane_first, first - plane_first);
+    const size_t end = plane_first + size_t(end_row) * size_t(columns);
+    for (size_t i = first; i < end; ++i) {
+        handle->lenbuf[i] = int32_t(sum);
+        sum += posinfo[i];
+    }
+}
+
 // Position info against the handle, offsets of every unit, and the sum against data_len.
 int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int32_t posinfo_len)
 {
-    const PictureGeometry &g = handle->geometry;
-    if (!handle->outputbuf || !handle->lenbuf || posinfo_len != g.posinfo_len || !posinfo) {
-        KYR_ASSERT_FAILED(kSource);
+    if (check_units(handle, data_len, posinfo, posinfo_len) != 0)
         return -1;
-    }
-    int64_t total = 0;
+    const PictureGeometry &g = handle->geometry;
     for (int p = 0; p < g.plane_count; ++p) {
         const size_t first = plane_unit_offset(g, p);
-        total += plane_offsets(posinfo + first, g.planes[p].units, handle->lenbuf + first);
-    }
-    if (total != data_len) {
-        KYR_ASSERT_FAILED(kSource);
-        return -1;
+        plane_offsets(posinfo + first, g.planes[p].units, handle->lenbuf + first);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 // merges with one copy.
 #include "entropy_encode/jchuff.h"
 #include "entropy_encode/block_coder.h"
+#include "kyr/byte_sum.h"
 #include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
@@ -323,7 +324,7 @@ int64_t huff_code_rows(const enc_info_t *h, int plane, int32_t first_row, int32_
 }
 
 int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *data_len,
-                      uint8_t **posinfo, int *posinfo_len)
+                      uint8_t **posinfo, int *posinfo_len, bool row_starts_only)
 {
     const PictureGeometry &g = h->geometry;
     if (long_block >= 0) {
@@ -337,6 +338,17 @@ int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *
     {
         StageTimer timer("enc:copyoffset");
         for (int i = 0; i < g.plane_count; ++i) {
+            const int32_t columns = g.planes[i].padded_width / 8;
+            if (row_starts_only && columns > 0) {
+                int64_t offset = 0;
+                for (int32_t b = 0; b < g.planes[i].units; b += columns) {
+                    h->plane_offsets[i][b] = int32_t(offset);
+                    offset += sum_of_bytes(h->plane_lengths[i] + b, size_t(columns));
+                }
+                h->plane_data_len[i] = offset;
+                total += offset;
+                continue;
+            }
             int32_t offset = 0;
             for (int b = 0; b < g.planes[i].units; ++b) {
                 h->plane_offsets[i][b] = offset;

@@ -6,6 +6,7 @@
 
 #include "jdhuff/bit_reader.h" // decode_symbol, read_bits
 #include "jdhuff/block_bits.h"
+#include "kyr/byte_sum.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h" // jpeg_natural_order
 
@@ -134,9 +135,6 @@ int check_units(const dec_info *handle, int32_t data_len, const uint8_t *posinfo
                 int32_t posinfo_len);
 void locate_unit_rows(dec_info *handle, const uint8_t *posinfo, int plane, int32_t first_row,
                       int32_t end_row);
-
-// The sum of count bytes (16 at a time).
-int64_t sum_of_bytes(const uint8_t *bytes, size_t count);
 
 // After locate_units: where each plane's entropy data starts.
 void plane_data_starts(const dec_info *handle, const uint8_t *data, const uint8_t *posinfo,

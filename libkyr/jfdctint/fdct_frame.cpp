@@ -177,7 +177,7 @@ int transform_and_code_frame(enc_info_t *h, const uint8_t *src, int src_len, int
         transform_planes(h, nothing_to_place, code_row);
     const int result = huff_finish_frame(
         h, h->is_rgb ? "jpeg_cpu_huff_encode_frame_rgb" : "jpeg_cpu_huff_encode_frame",
-        long_block.block(), data_len, posinfo, posinfo_len);
+        long_block.block(), data_len, posinfo, posinfo_len, true);
     *coding_failed = result != 0;
     return result;
 }

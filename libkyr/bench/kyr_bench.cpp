@@ -92,16 +92,8 @@ std::vector<Picture> pictures_from(int argc, char **argv)
     return pictures;
 }
 
-using TurboJpegFigures = std::map<std::string, Measurement>; // "picture q" -> one thread
-
-std::string jpeg_key(const Picture &p, int q)
+void print_jpeg_table(const std::vector<Picture> &pictures)
 {
-    return p.name + " " + std::to_string(q);
-}
-
-TurboJpegFigures print_jpeg_table(const std::vector<Picture> &pictures)
-{
-    TurboJpegFigures turbojpeg;
     std::printf("\nVersion 1.1 (accurate DCT) against TurboJPEG (accurate DCT, planar 4:2:0), "
                 "one thread, MP/s (goal: ratio >= 1.2)\n");
     std::printf("%-16s %3s | %8s %8s %6s | %8s %8s %6s | %5s %5s | %6s %6s | %s\n", "picture", "q",
@@ -115,7 +107,6 @@ TurboJpegFigures print_jpeg_table(const std::vector<Picture> &pictures)
                 continue;
             const std::vector<Measurement> m = measure_together({&kyr, &tj}, p);
             const Measurement &k = m[0], &t = m[1];
-            turbojpeg[jpeg_key(p, q)] = t;
             std::printf("%-16s %3d | %8.0f %8.0f %6.2f | %8.0f %8.0f %6.2f | %5.2f %5.2f | %6.2f "
                         "%6.2f | %.0f, %.0f\n",
                         p.name.c_str(), q, k.encode_mps, t.encode_mps, k.encode_mps / t.encode_mps,
@@ -125,7 +116,6 @@ TurboJpegFigures print_jpeg_table(const std::vector<Picture> &pictures)
             std::fflush(stdout);
         }
     }
-    return turbojpeg;
 }
 
 void print_h264_table(const std::vector<Picture> &pictures)
@@ -178,7 +168,8 @@ struct ScalingCoding {
 const ScalingCoding scaling_codings[] = {
     {"1.1q75", KyrVersion::V11, 75}, {"1.1q95", KyrVersion::V11, 95}, {"2.1", KyrVersion::V21, 26}};
 
-// Child: the libkyr rows with the pool size the parent put in KYR_THREADS.
+// Child: the libkyr rows with the pool size the parent put in KYR_THREADS; the 1.1 rows
+// interleaved with TurboJPEG on one thread, whose figures follow (0 for the 2.1 rows).
 void print_scaling_rows(const std::vector<Picture> &pictures)
 {
     for (const Picture &p : pictures) {
@@ -186,15 +177,25 @@ void print_scaling_rows(const std::vector<Picture> &pictures)
             KyrCodec kyr(p, c.version, c.quality);
             if (!kyr.ok())
                 continue;
-            const Measurement k = measure_together({&kyr}, p)[0];
-            std::printf("%s %s %f %f %.0f %.0f\n", p.name.c_str(), c.name, k.encode_mps,
-                        k.decode_mps, k.encode_allocations, k.decode_allocations);
+            Measurement k, t;
+            if (c.version == KyrVersion::V11) {
+                TurboJpegCodec tj(p, c.quality);
+                const std::vector<Measurement> m = measure_together({&kyr, &tj}, p);
+                k = m[0];
+                t = m[1];
+            } else {
+                k = measure_together({&kyr}, p)[0];
+            }
+            std::printf("%s %s %f %f %.0f %.0f %f %f\n", p.name.c_str(), c.name, k.encode_mps,
+                        k.decode_mps, k.encode_allocations, k.decode_allocations, t.encode_mps,
+                        t.decode_mps);
         }
     }
 }
 
 struct ScalingRow {
     double encode = 0, decode = 0, encode_allocations = 0, decode_allocations = 0;
+    double turbojpeg_encode = 0, turbojpeg_decode = 0; // one thread, in the same child
 };
 
 int allowed_cores()
@@ -206,8 +207,9 @@ int allowed_cores()
     return CPU_COUNT(&set);
 }
 
-// "x tj": the speed on N threads over TurboJPEG's on one thread, for the 1.1 rows.
-void print_scaling_table(int argc, char **argv, const TurboJpegFigures &turbojpeg)
+// "x tj": the speed on N threads over TurboJPEG's on one thread, measured interleaved in the
+// same child, for the 1.1 rows.
+void print_scaling_table(int argc, char **argv)
 {
     char exe[4096] = {};
     if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0)
@@ -235,9 +237,10 @@ void print_scaling_table(int argc, char **argv, const TurboJpegFigures &turbojpe
             return;
         char picture[512], coding[16];
         ScalingRow r;
-        while (std::fscanf(child, "%511s %15s %lf %lf %lf %lf", picture, coding, &r.encode,
-                           &r.decode, &r.encode_allocations, &r.decode_allocations)
-               == 6) {
+        while (std::fscanf(child, "%511s %15s %lf %lf %lf %lf %lf %lf", picture, coding, &r.encode,
+                           &r.decode, &r.encode_allocations, &r.decode_allocations,
+                           &r.turbojpeg_encode, &r.turbojpeg_decode)
+               == 8) {
             const std::string key = std::string(picture) + " " + coding;
             if (rows.find(key) == rows.end())
                 order.push_back(key);
@@ -249,16 +252,12 @@ void print_scaling_table(int argc, char **argv, const TurboJpegFigures &turbojpe
                 "x", "x tj", "decode", "x", "x tj", "allocs/frame enc,dec");
     for (const std::string &key : order) {
         const ScalingRow &one = rows[key][1];
-        const size_t q = key.rfind("1.1q");
-        const auto tj = q == std::string::npos
-                            ? turbojpeg.end()
-                            : turbojpeg.find(key.substr(0, q) + key.substr(q + 4));
         for (int n : scaling_threads) {
             const ScalingRow &r = rows[key][n];
             char versus_tj[2][16] = {"", ""};
-            if (tj != turbojpeg.end()) {
-                std::snprintf(versus_tj[0], 16, "%.2f", r.encode / tj->second.encode_mps);
-                std::snprintf(versus_tj[1], 16, "%.2f", r.decode / tj->second.decode_mps);
+            if (r.turbojpeg_encode > 0 && r.turbojpeg_decode > 0) {
+                std::snprintf(versus_tj[0], 16, "%.2f", r.encode / r.turbojpeg_encode);
+                std::snprintf(versus_tj[1], 16, "%.2f", r.decode / r.turbojpeg_decode);
             }
             std::printf("%-23s %3d | %8.0f %6.2f %6s | %8.0f %6.2f %6s | %.0f, %.0f%s\n",
                         key.c_str(), n, r.encode, r.encode / one.encode, versus_tj[0], r.decode,
@@ -292,15 +291,14 @@ int main(int argc, char **argv)
     std::printf("kyr_bench: medians of %d interleaved runs after a warm-up; PSNR over all samples "
                 "of Y, Cb and Cr\n",
                 timing_runs);
-    // The scaling table sets N threads against the one-thread TurboJPEG figures of the first.
-    const TurboJpegFigures turbojpeg =
-        wanted("jpeg") || wanted("scaling") ? print_jpeg_table(pictures) : TurboJpegFigures();
+    if (wanted("jpeg"))
+        print_jpeg_table(pictures);
     if (wanted("h264"))
         print_h264_table(pictures);
     if (wanted("region"))
         print_region_table(pictures);
     std::fflush(stdout);
     if (wanted("scaling"))
-        print_scaling_table(argc, argv, turbojpeg);
+        print_scaling_table(argc, argv);
     return 0;
 }

@@ -202,12 +202,19 @@ void locate_unit_rows(dec_info *handle, const uint8_t *posinfo, int plane, int32
 // Position info against the handle, offsets of every unit, and the sum against data_len.
 int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int32_t posinfo_len)
 {
-    if (check_units(handle, data_len, posinfo, posinfo_len) != 0)
-        return -1;
     const PictureGeometry &g = handle->geometry;
+    if (!handle->outputbuf || !handle->lenbuf || posinfo_len != g.posinfo_len || !posinfo) {
+        KYR_ASSERT_FAILED(kSource);
+        return -1;
+    }
+    int64_t total = 0;
     for (int p = 0; p < g.plane_count; ++p) {
         const size_t first = plane_unit_offset(g, p);
-        plane_offsets(posinfo + first, g.planes[p].units, handle->lenbuf + first);
+        total += plane_offsets(posinfo + first, g.planes[p].units, handle->lenbuf + first);
+    }
+    if (total != data_len) {
+        KYR_ASSERT_FAILED(kSource);
+        return -1;
     }
     return 0;
 }

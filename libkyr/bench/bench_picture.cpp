@@ -103,6 +103,34 @@ bool read_y4m(const std::string &path, Picture *picture)
     return true;
 }
 
+bool photo_picture(const std::string &path, int width, int height, Picture *picture)
+{
+    const std::string size = std::to_string(width) + ":" + std::to_string(height);
+    const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -frames:v 1 -vf scale="
+                                + size + ":force_original_aspect_ratio=increase:flags=lanczos,crop="
+                                + size + " -pix_fmt yuv420p -f rawvideo -";
+    picture->width = width;
+    picture->height = height;
+    picture->samples.resize(picture->luma_size() + 2 * picture->chroma_size());
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        std::fprintf(stderr, "%s: cannot run the ffmpeg tool\n", path.c_str());
+        return false;
+    }
+    const size_t read = std::fread(picture->samples.data(), 1, picture->samples.size(), pipe);
+    const int status = pclose(pipe);
+    if (read != picture->samples.size() || status != 0) {
+        std::fprintf(stderr, "%s: the ffmpeg tool could not scale it to %dx%d\n", path.c_str(),
+                     width, height);
+        return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    std::string stem = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    stem = stem.substr(0, stem.find_first_of("_."));
+    picture->name = stem + "-" + std::to_string(height) + "p";
+    return true;
+}
+
 double psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
 {
     if (a.size() != b.size() || a.empty())

@@ -25,6 +25,10 @@ Picture natural_picture(int width, int height);
 // The first frame of a 4:2:0 8-bit Y4M file; false with a message on stderr otherwise.
 bool read_y4m(const std::string &path, Picture *picture);
 
+// A photograph (any picture file the ffmpeg tool reads) scaled to cover width x height and
+// cropped to it around its centre, as planar 4:2:0; false with a message on stderr otherwise.
+bool photo_picture(const std::string &path, int width, int height, Picture *picture);
+
 // PSNR over every sample of the three planes.
 double psnr(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b);
 

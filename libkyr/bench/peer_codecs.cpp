@@ -1,7 +1,5 @@
 #include "peer_codecs.h"
 
-#include "timing.h"
-
 #include <cstdio>
 #include <cstring>
 #include <turbojpeg.h>
@@ -29,44 +27,61 @@ double bits_per_pixel(size_t bytes, const Picture &p)
     return 8.0 * double(bytes) / (double(p.width) * p.height);
 }
 
+constexpr int turbojpeg_flags = TJFLAG_ACCURATEDCT | TJFLAG_NOREALLOC;
+
 } // namespace
 
-Measurement measure_turbojpeg(const Picture &picture, int quality)
+TurboJpegCodec::TurboJpegCodec(const Picture &picture, int quality)
+    : picture_(picture),
+      quality_(quality),
+      compressor_(tjInitCompress()),
+      decompressor_(tjInitDecompress()),
+      jpeg_(tjBufSize(picture.width, picture.height, TJSAMP_420)),
+      decoded_(picture.samples.size())
+{}
+
+TurboJpegCodec::~TurboJpegCodec()
 {
-    Measurement m;
-    tjhandle compressor = tjInitCompress();
-    tjhandle decompressor = tjInitDecompress();
-    const unsigned long capacity = tjBufSize(picture.width, picture.height, TJSAMP_420);
-    std::vector<uint8_t> jpeg(capacity);
-    unsigned long size = 0;
+    tjDestroy(compressor_);
+    tjDestroy(decompressor_);
+}
+
+void TurboJpegCodec::encode()
+{
     const uint8_t *planes[3];
     int strides[3];
-    plane_pointers(picture, planes, strides);
-    const int flags = TJFLAG_ACCURATEDCT | TJFLAG_NOREALLOC;
-    auto encode = [&] {
-        uint8_t *out = jpeg.data();
-        size = capacity;
-        if (tjCompressFromYUVPlanes(compressor, planes, picture.width, strides, picture.height,
-                                    TJSAMP_420, &out, &size, quality, flags)
-            != 0)
-            std::fprintf(stderr, "TurboJPEG: %s\n", tjGetErrorStr2(compressor));
-    };
-    std::vector<uint8_t> decoded(picture.samples.size());
-    uint8_t *out_planes[3] = {decoded.data(), decoded.data() + picture.luma_size(),
-                              decoded.data() + picture.luma_size() + picture.chroma_size()};
-    auto decode = [&] {
-        if (tjDecompressToYUVPlanes(decompressor, jpeg.data(), size, out_planes, picture.width,
-                                    strides, picture.height, TJFLAG_ACCURATEDCT)
-            != 0)
-            std::fprintf(stderr, "TurboJPEG: %s\n", tjGetErrorStr2(decompressor));
-    };
-    m.encode_mps = picture.megapixels() / fastest_seconds(encode);
-    m.decode_mps = picture.megapixels() / fastest_seconds(decode);
-    m.bits_per_pixel = bits_per_pixel(size, picture);
-    m.psnr = psnr(picture.samples, decoded);
-    m.ok = true;
-    tjDestroy(compressor);
-    tjDestroy(decompressor);
+    plane_pointers(picture_, planes, strides);
+    uint8_t *out = jpeg_.data();
+    size_ = jpeg_.size();
+    if (tjCompressFromYUVPlanes(compressor_, planes, picture_.width, strides, picture_.height,
+                                TJSAMP_420, &out, &size_, quality_, turbojpeg_flags)
+        != 0) {
+        std::fprintf(stderr, "TurboJPEG: %s\n", tjGetErrorStr2(compressor_));
+        failed_ = true;
+    }
+}
+
+void TurboJpegCodec::decode()
+{
+    const uint8_t *planes[3];
+    int strides[3];
+    plane_pointers(picture_, planes, strides);
+    uint8_t *out[3] = {decoded_.data(), decoded_.data() + picture_.luma_size(),
+                       decoded_.data() + picture_.luma_size() + picture_.chroma_size()};
+    if (tjDecompressToYUVPlanes(decompressor_, jpeg_.data(), size_, out, picture_.width, strides,
+                                picture_.height, TJFLAG_ACCURATEDCT)
+        != 0) {
+        std::fprintf(stderr, "TurboJPEG: %s\n", tjGetErrorStr2(decompressor_));
+        failed_ = true;
+    }
+}
+
+Measurement TurboJpegCodec::result()
+{
+    Measurement m;
+    m.bits_per_pixel = bits_per_pixel(size_, picture_);
+    m.psnr = psnr(picture_.samples, decoded_);
+    m.ok = !failed_;
     return m;
 }
 
@@ -132,60 +147,93 @@ struct H264Decoder {
 
 } // namespace
 
-Measurement measure_x264(const Picture &picture, const char *preset, int qp)
-{
-    Measurement m;
-    x264_t *encoder = open_x264(picture, preset, qp);
-    if (!encoder) {
-        std::fprintf(stderr, "x264: cannot open the %s encoder\n", preset);
-        return m;
-    }
+struct X264Codec::State {
+    x264_t *encoder = nullptr;
     x264_picture_t in, out;
-    x264_picture_init(&in);
-    in.img.i_csp = X264_CSP_I420;
-    in.img.i_plane = 3;
+    int64_t pts = 0;
+    std::vector<uint8_t> stream; // the last picture's NALs, with the decoder's padding behind
+    size_t coded = 0;
+    H264Decoder decoder;
+    bool decoder_open = false, failed = false;
+};
+
+X264Codec::X264Codec(const Picture &picture, const char *preset, int qp)
+    : picture_(picture), state_(new State)
+{
+    State &s = *state_;
+    s.encoder = open_x264(picture, preset, qp);
+    if (!s.encoder)
+        std::fprintf(stderr, "x264: cannot open the %s encoder\n", preset);
+    x264_picture_init(&s.in);
+    s.in.img.i_csp = X264_CSP_I420;
+    s.in.img.i_plane = 3;
     const uint8_t *planes[3];
     int strides[3];
     plane_pointers(picture, planes, strides);
     for (int i = 0; i < 3; ++i) {
-        in.img.plane[i] = const_cast<uint8_t *>(planes[i]);
-        in.img.i_stride[i] = strides[i];
+        s.in.img.plane[i] = const_cast<uint8_t *>(planes[i]);
+        s.in.img.i_stride[i] = strides[i];
     }
-    std::vector<uint8_t> stream;
-    stream.reserve(picture.samples.size() * 2);
-    int64_t pts = 0;
-    auto encode = [&] {
-        x264_nal_t *nals = nullptr;
-        int count = 0;
-        in.i_pts = pts++;
-        const int bytes = x264_encoder_encode(encoder, &nals, &count, &in, &out);
-        if (bytes > 0) // the NAL payloads of one picture lie back to back
-            stream.assign(nals[0].p_payload, nals[0].p_payload + bytes);
-    };
-    m.encode_mps = picture.megapixels() / fastest_seconds(encode);
-    x264_encoder_close(encoder);
-    m.bits_per_pixel = bits_per_pixel(stream.size(), picture);
+    s.stream.reserve(picture.samples.size() * 2 + AV_INPUT_BUFFER_PADDING_SIZE);
+    s.decoder_open = s.decoder.open();
+    if (!s.decoder_open)
+        std::fprintf(stderr, "FFmpeg: cannot open the H.264 decoder\n");
+}
 
-    H264Decoder decoder;
-    const size_t coded = stream.size();
-    stream.resize(coded + AV_INPUT_BUFFER_PADDING_SIZE, 0); // the parser reads ahead
-    bool decoded = decoder.open();
-    auto decode = [&] { decoded = decoded && decoder.decode(stream.data(), coded); };
-    m.decode_mps = picture.megapixels() / fastest_seconds(decode);
-    if (!decoded) {
-        std::fprintf(stderr, "FFmpeg: the H.264 stream did not decode\n");
+X264Codec::~X264Codec()
+{
+    if (state_->encoder)
+        x264_encoder_close(state_->encoder);
+}
+
+bool X264Codec::ok() const
+{
+    return state_->encoder && state_->decoder_open;
+}
+
+void X264Codec::encode()
+{
+    State &s = *state_;
+    x264_nal_t *nals = nullptr;
+    int count = 0;
+    s.in.i_pts = s.pts++;
+    const int bytes = x264_encoder_encode(s.encoder, &nals, &count, &s.in, &s.out);
+    if (bytes <= 0) {
+        s.failed = true;
+        return;
+    }
+    // The NAL payloads of one picture lie back to back; the parser reads ahead of the end.
+    s.stream.assign(nals[0].p_payload, nals[0].p_payload + bytes);
+    s.coded = size_t(bytes);
+    s.stream.resize(s.coded + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+}
+
+void X264Codec::decode()
+{
+    State &s = *state_;
+    if (!s.decoder.decode(s.stream.data(), s.coded))
+        s.failed = true;
+}
+
+Measurement X264Codec::result()
+{
+    State &s = *state_;
+    Measurement m;
+    m.bits_per_pixel = bits_per_pixel(s.coded, picture_);
+    if (s.failed || !s.decoder.frame->data[0]) {
+        std::fprintf(stderr, "x264/FFmpeg: a picture did not code\n");
         return m;
     }
-    std::vector<uint8_t> samples(picture.samples.size());
+    std::vector<uint8_t> samples(picture_.samples.size());
     uint8_t *to = samples.data();
     for (int i = 0; i < 3; ++i) {
-        const int w = i ? picture.width / 2 : picture.width;
-        const int h = i ? picture.height / 2 : picture.height;
+        const int w = i ? picture_.width / 2 : picture_.width;
+        const int h = i ? picture_.height / 2 : picture_.height;
         for (int r = 0; r < h; ++r, to += w)
-            std::memcpy(to, decoder.frame->data[i] + ptrdiff_t(r) * decoder.frame->linesize[i],
+            std::memcpy(to, s.decoder.frame->data[i] + ptrdiff_t(r) * s.decoder.frame->linesize[i],
                         size_t(w));
     }
-    m.psnr = psnr(picture.samples, samples);
+    m.psnr = psnr(picture_.samples, samples);
     m.ok = true;
     return m;
 }

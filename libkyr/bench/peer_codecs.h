@@ -3,25 +3,56 @@
 #ifndef KYR_BENCH_PEER_CODECS_H
 #define KYR_BENCH_PEER_CODECS_H
 
-#include "bench_picture.h"
+#include "codec.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace bench {
 
-// The result of one codec on one picture: speeds in megapixels per second.
-struct Measurement {
-    double encode_mps = 0, decode_mps = 0;
-    double bits_per_pixel = 0, psnr = 0;
-    bool ok = false;
+class TurboJpegCodec : public Codec
+{
+public:
+    TurboJpegCodec(const Picture &picture, int quality);
+    ~TurboJpegCodec() override;
+    TurboJpegCodec(const TurboJpegCodec &) = delete;
+    TurboJpegCodec &operator=(const TurboJpegCodec &) = delete;
+
+    bool ok() const override { return compressor_ && decompressor_; }
+    void encode() override;
+    void decode() override;
+    Measurement result() override;
+
+private:
+    const Picture &picture_;
+    const int quality_;
+    void *compressor_, *decompressor_;
+    std::vector<uint8_t> jpeg_, decoded_;
+    unsigned long size_ = 0;
+    bool failed_ = false;
 };
 
-Measurement measure_turbojpeg(const Picture &picture, int quality);
+// x264 with the given preset, --keyint 1 --no-cabac --qp qp --ipratio 1.0 --threads 1; decode()
+// is FFmpeg's H.264 decoder on the stream (one thread).
+class X264Codec : public Codec
+{
+public:
+    X264Codec(const Picture &picture, const char *preset, int qp);
+    ~X264Codec() override;
+    X264Codec(const X264Codec &) = delete;
+    X264Codec &operator=(const X264Codec &) = delete;
 
-// x264 with the given preset, --keyint 1 --no-cabac --qp qp --ipratio 1.0 --threads 1; the
-// decode speed is FFmpeg's H.264 decoder on the stream (one thread).
-Measurement measure_x264(const Picture &picture, const char *preset, int qp);
+    bool ok() const override;
+    void encode() override;
+    void decode() override;
+    Measurement result() override;
+
+private:
+    struct State;
+    const Picture &picture_;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace bench
 

@@ -21,10 +21,30 @@ struct PackedCodeTable {
     uint32_t word[256];
 };
 
+// The AC codes by run (0..15) and size (0..31): (code << size) << 6 | (length + size), so that an
+// AC symbol's code and its value bits are one OR apart. 0 where the symbol has no code, and for
+// every size above 10 (a magnitude past 1023, which baseline coding cannot carry).
+struct RunSizeCodeTable {
+    uint32_t word[16 * 32];
+};
+
 struct PackedCodeTables {
     PackedCodeTable dc[2];
     PackedCodeTable ac[2];
+    RunSizeCodeTable run_size[2];
 };
+
+inline RunSizeCodeTable run_size_table(const PackedCodeTable &ac)
+{
+    RunSizeCodeTable t{};
+    for (int run = 0; run < 16; ++run)
+        for (int size = 1; size <= 10; ++size) {
+            const uint32_t word = ac.word[16 * run + size];
+            if (word != 0)
+                t.word[32 * run + size] = (((word >> 8) << size) << 6) | ((word & 0xFF) + size);
+        }
+    return t;
+}
 
 inline PackedCodeTable pack_code_table(const c_derived_tbl &table)
 {
@@ -45,6 +65,7 @@ inline const PackedCodeTables &packed_code_tables()
         for (int i = 0; i < 2; ++i) {
             p.dc[i] = pack_code_table(t.dc[i]);
             p.ac[i] = pack_code_table(t.ac[i]);
+            p.run_size[i] = run_size_table(p.ac[i]);
         }
         return p;
     }();
@@ -156,12 +177,23 @@ inline uint32_t value_bits(int32_t v, int bits)
     return uint32_t(v + (v >> 31)) & ((1u << bits) - 1u);
 }
 
-// Codes the block at `block` (rows stride apart). ac_mask has bit k set for every non-zero AC
+// Where zig-zag position k of a block lies in a plane of the given stride.
+struct ZigzagOffsets {
+    int32_t at[64];
+    explicit ZigzagOffsets(std::ptrdiff_t stride)
+    {
+        for (int k = 0; k < 64; ++k)
+            at[k] = int32_t((jpeg_natural_order[k] >> 3) * stride + (jpeg_natural_order[k] & 7));
+    }
+};
+
+// Codes the block at `block` (rows zigzag.at apart). ac_mask has bit k set for every non-zero AC
 // coefficient at zig-zag position k <= last_position (bit 0 clear). A stopped block keeps the
 // whole bytes it made, as the plain coder does.
 inline BlockCoding code_block(const PackedCodeTable &dc, const PackedCodeTable &ac,
-                              const int16_t *block, std::ptrdiff_t stride, uint64_t ac_mask,
-                              int last_position, FastBlockWriter &w)
+                              const RunSizeCodeTable &run_size, const int16_t *block,
+                              const ZigzagOffsets &zigzag, uint64_t ac_mask, int last_position,
+                              FastBlockWriter &w)
 {
     bool stopped = false;
     const int32_t dc_value = block[0];
@@ -177,23 +209,27 @@ inline BlockCoding code_block(const PackedCodeTable &dc, const PackedCodeTable &
         int last = 0;
         for (; ac_mask != 0; ac_mask &= ac_mask - 1) {
             const int k = __builtin_ctzll(ac_mask);
-            const int natural = jpeg_natural_order[k];
-            const int32_t a = block[(natural >> 3) * stride + (natural & 7)];
+            const int32_t a = block[zigzag.at[k]];
             int run = k - last - 1;
             last = k;
-            for (; run >= 16; run -= 16) {
-                if (zrl == 0)
+            if (__builtin_expect(run >= 16, 0)) {
+                if (zrl == 0) {
+                    stopped = true;
                     break;
-                w.put(zrl >> 8, int(zrl & 0xFF));
+                }
+                for (; run >= 16; run -= 16)
+                    w.put(zrl >> 8, int(zrl & 0xFF));
             }
+            // a is not zero, and a 16-bit magnitude has at most 16 bits: one lookup tells both
+            // a missing code and a magnitude past 1023.
             const uint32_t magnitude = uint32_t(a < 0 ? -a : a);
-            const int bits = magnitude_bits(magnitude);
-            const uint32_t word = run < 16 ? ac.word[16 * run + bits] : 0;
-            if (magnitude > 1023 || word == 0) {
+            const int bits = 32 - __builtin_clz(magnitude);
+            const uint32_t word = run_size.word[32 * run + bits];
+            if (word == 0) {
                 stopped = true;
                 break;
             }
-            w.put(((word >> 8) << bits) | value_bits(a, bits), int(word & 0xFF) + bits);
+            w.put((word >> 6) | value_bits(a, bits), int(word & 63));
         }
         if (!stopped && last < last_position) {
             const uint32_t eob = ac.word[0x00];

@@ -2,6 +2,10 @@
 // levels come from the precomputed level codes, the runs from one run_before lookup per set.
 #include "entropy_encode/cavlc_encode.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t level_prefix_escape = 15;
@@ -38,31 +42,58 @@ int write_level(bs_s *s, int suffix_length, int coded, int actual)
     return magnitude > next_suffix[next] ? next + 1 : next;
 }
 
+// Bit i set for every non-zero l[i] of the set.
+inline uint32_t nonzero_positions(const int16_t *l)
+{
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(l)), zero);
+    const __m128i high =
+        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(l + 8)), zero);
+    return ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFFu;
+#else
+    uint32_t mask = 0;
+    for (int i = 0; i < 16; ++i)
+        mask |= uint32_t(l[i] != 0) << i;
+    return mask;
+#endif
+}
+
+inline int highest_position(uint32_t mask)
+{
+    return 31 - __builtin_clz(mask);
+}
+
+// The non-zero levels from the last one down, their positions and the last position: only the
+// non-zero values are visited.
+inline int level_run(const int16_t *l, x264_run_level_s *runlevel)
+{
+    uint32_t mask = nonzero_positions(l);
+    runlevel->mask = mask;
+    runlevel->last = mask != 0 ? highest_position(mask) : -1;
+    int total = 0;
+    for (; mask != 0; ++total) {
+        const int i = highest_position(mask);
+        runlevel->level[total] = l[i];
+        mask &= ~(1u << i);
+    }
+    return total;
+}
+
 } // namespace
 
 extern "C" {
 
 int x264_coeff_last16(const int16_t *l)
 {
-    int last = 15;
-    while (last >= 0 && l[last] == 0)
-        --last;
-    return last;
+    const uint32_t mask = nonzero_positions(l);
+    return mask != 0 ? highest_position(mask) : -1;
 }
 
 int x264_coeff_level_run16(const int16_t *l, x264_run_level_s *runlevel)
 {
-    int i = x264_coeff_last16(l);
-    runlevel->last = i;
-    runlevel->mask = 0;
-    int total = 0;
-    for (; i >= 0; --i) {
-        if (l[i] != 0) {
-            runlevel->level[total++] = l[i];
-            runlevel->mask |= 1u << i;
-        }
-    }
-    return total;
+    return level_run(l, runlevel);
 }
 
 int x264_cavlc_block_residual_escape(bs_s *s, int suffix_length, int level)
@@ -98,7 +129,7 @@ int x264_cavlc_block_residual_internal(bs_s *s, int /*ctx_block_cat*/, const int
                                        int nc_class)
 {
     x264_run_level_s runlevel;
-    const int total = x264_coeff_level_run16(l, &runlevel);
+    const int total = level_run(l, &runlevel);
     if (total == 0) {
         write_vlc(s, kyr::kyr_coeff0_token[nc_class]);
         return 0;

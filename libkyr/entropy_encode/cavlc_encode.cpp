@@ -6,6 +6,7 @@
 #include "kyr/enc_info.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
+#include "simd/simd.h"
 
 #include <atomic>
 #include <climits>
@@ -44,7 +45,7 @@ void write_block_residual(bs_s *s, const int16_t *coefficients, const uint8_t *c
         return;
     }
     int16_t sets[64];
-    zigzag_interleave_8x8_cavlc(sets, coefficients + 512 * r + 64 * c, cell);
+    kyr::simd_kernels().zigzag_interleave_8x8_cavlc(sets, coefficients + 512 * r + 64 * c, cell);
     for (int g = 0; g < 4; ++g) {
         const int cls = nc_class(g < 2 ? cell : cell + nnz_stride);
         uint8_t *own = cell + (g % 2) + nnz_stride * (g / 2);

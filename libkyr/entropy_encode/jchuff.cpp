@@ -5,6 +5,7 @@
 // merges with one copy.
 #include "entropy_encode/jchuff.h"
 #include "entropy_encode/block_coder.h"
+#include "kyr/byte_sum.h"
 #include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
@@ -108,19 +109,27 @@ const ZigzagMasks &zigzag_masks()
 inline uint64_t zigzag_nonzero(const ZigzagMasks &masks, const int16_t *block, int stride)
 {
     uint64_t nonzero = 0;
+#ifdef __SSE2__
+    // Two rows per pack: one 16-bit pattern, its low byte row r, its high byte row r + 1.
+    for (int r = 0; r < 8; r += 2) {
+        const int16_t *row = block + static_cast<ptrdiff_t>(r) * stride;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i first =
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), zero);
+        const __m128i second =
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + stride)), zero);
+        const unsigned pattern = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(first, second)));
+        nonzero |= masks.row[r][pattern & 0xFF] | masks.row[r + 1][(pattern >> 8) & 0xFF];
+    }
+#else
     for (int r = 0; r < 8; ++r) {
         const int16_t *row = block + static_cast<ptrdiff_t>(r) * stride;
-#ifdef __SSE2__
-        const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
-        const __m128i zero = _mm_cmpeq_epi16(values, _mm_setzero_si128());
-        const int pattern = ~_mm_movemask_epi8(_mm_packs_epi16(zero, zero)) & 0xFF;
-#else
         int pattern = 0;
         for (int c = 0; c < 8; ++c)
             pattern |= (row[c] != 0) << c;
-#endif
         nonzero |= masks.row[r][pattern];
     }
+#endif
     return nonzero;
 }
 
@@ -211,6 +220,8 @@ int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint
     const ZigzagMasks &masks = zigzag_masks();
     const kyr::PackedCodeTable &dc = tables.dc[component == 0 ? 0 : 1];
     const kyr::PackedCodeTable &ac = tables.ac[component == 0 ? 0 : 1];
+    const kyr::RunSizeCodeTable &run_size = tables.run_size[component == 0 ? 0 : 1];
+    const kyr::ZigzagOffsets zigzag(width);
     const int last_position = Se > 63 ? 63 : Se;
     uint64_t position_mask = ~uint64_t(1);
     if (last_position < 63)
@@ -223,8 +234,8 @@ int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint
             const int16_t *block = row + 8 * c;
             kyr::FastBlockWriter w(out);
             const kyr::BlockCoding result = kyr::code_block(
-                dc, ac, block, width, zigzag_nonzero(masks, block, width) & position_mask,
-                last_position, w);
+                dc, ac, run_size, block, zigzag,
+                zigzag_nonzero(masks, block, width) & position_mask, last_position, w);
             const int64_t b = int64_t(r) * columns + c;
             if (result == kyr::BlockCoding::overflow)
                 return b;
@@ -313,7 +324,7 @@ int64_t huff_code_rows(const enc_info_t *h, int plane, int32_t first_row, int32_
 }
 
 int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *data_len,
-                      uint8_t **posinfo, int *posinfo_len)
+                      uint8_t **posinfo, int *posinfo_len, bool row_starts_only)
 {
     const PictureGeometry &g = h->geometry;
     if (long_block >= 0) {
@@ -327,6 +338,17 @@ int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *
     {
         StageTimer timer("enc:copyoffset");
         for (int i = 0; i < g.plane_count; ++i) {
+            const int32_t columns = g.planes[i].padded_width / 8;
+            if (row_starts_only && columns > 0) {
+                int64_t offset = 0;
+                for (int32_t b = 0; b < g.planes[i].units; b += columns) {
+                    h->plane_offsets[i][b] = int32_t(offset);
+                    offset += sum_of_bytes(h->plane_lengths[i] + b, size_t(columns));
+                }
+                h->plane_data_len[i] = offset;
+                total += offset;
+                continue;
+            }
             int32_t offset = 0;
             for (int b = 0; b < g.planes[i].units; ++b) {
                 h->plane_offsets[i][b] = offset;

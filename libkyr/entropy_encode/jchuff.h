@@ -29,9 +29,10 @@ int64_t huff_code_rows(const enc_info_t *h, int plane, int32_t first_row, int32_
 
 // Once every row is coded: reports long_block (when not -1) and fails, or sets the offsets and
 // the plane lengths and returns the data length and the position info, as
-// jpeg_cpu_huff_encode_frame does.
+// jpeg_cpu_huff_encode_frame does. With row_starts_only the offsets are set only for the first
+// block of every row, all that huff_merge_frame reads: a row's total is one vector byte sum.
 int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *data_len,
-                      uint8_t **posinfo, int *posinfo_len);
+                      uint8_t **posinfo, int *posinfo_len, bool row_starts_only = false);
 
 // Copies the blocks the latest jpeg_cpu_huff_encode_frame(_rgb) call coded, plane after plane,
 // to dst, which holds at least the data length that call returned.

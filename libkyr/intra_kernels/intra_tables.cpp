@@ -71,12 +71,6 @@ const uint16_t (&quant8_mf)[max_qp + 1][64] = intra_quant_tables.mf;
 const uint16_t (&quant8_bias)[max_qp + 1][64] = intra_quant_tables.bias;
 const int32_t (&dequant8_mf)[6][64] = intra_quant_tables.dequant_mf;
 
-// The 8x8 zig-zag order in the transposed transform layout.
-const uint8_t zigzag_8x8[64] = {0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40,
-                                33, 26, 19, 12, 5,  6,  13, 20, 27, 34, 41, 48, 56, 49, 42, 35,
-                                28, 21, 14, 7,  15, 22, 29, 36, 43, 50, 57, 58, 51, 44, 37, 30,
-                                23, 31, 38, 45, 52, 59, 60, 53, 46, 39, 47, 54, 61, 62, 55, 63};
-
 const int8_t i8x8_mode_available[16] = {0, 1, -1, -1, -1, 2, 3, -1, -1, -1, 0, 1, 2, 3, -1, 0};
 
 const Predict8x8 predict_8x8[4] = {kyr_predict_8x8_dc_left, kyr_predict_8x8_h,

@@ -15,8 +15,20 @@ extern const uint16_t (&quant8_bias)[max_qp + 1][64];
 // Dequantisation multipliers per qp mod 6 (flat scaling matrix).
 extern const int32_t (&dequant8_mf)[6][64];
 
-// Scan position k holds transform index zigzag_8x8[k].
-extern const uint8_t zigzag_8x8[64];
+// Scan position k holds transform index zigzag_8x8[k] (the 8x8 zig-zag order in the transposed
+// transform layout). Known at compile time, so that a scan with it is plain moves.
+inline constexpr uint8_t zigzag_8x8[64] = {
+    0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40, 33, 26, 19, 12, 5,  6,
+    13, 20, 27, 34, 41, 48, 56, 49, 42, 35, 28, 21, 14, 7,  15, 22, 29, 36, 43, 50, 57, 58,
+    51, 44, 37, 30, 23, 31, 38, 45, 52, 59, 60, 53, 46, 39, 47, 54, 61, 62, 55, 63};
+
+// zigzag_scan_8x8 (kyr.h) for the library's own callers: inlined, not through the export.
+inline void scan_zigzag_8x8(int16_t out[64], const int16_t in[64])
+{
+#pragma GCC unroll 64
+    for (int k = 0; k < 64; ++k)
+        out[k] = in[zigzag_8x8[k]];
+}
 
 // Candidate mode lists, each ended by -1: from index 0 the row-3 modes, from index 5 the
 // column-3 modes, from index 10 the modes of every other block.

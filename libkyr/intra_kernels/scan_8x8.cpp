@@ -8,8 +8,7 @@ extern "C" {
 
 void zigzag_scan_8x8(int16_t out[64], const int16_t in[64])
 {
-    for (int k = 0; k < 64; ++k)
-        out[k] = in[kyr::zigzag_8x8[k]];
+    kyr::scan_zigzag_8x8(out, in);
 }
 
 void zigzag_interleave_8x8_cavlc(int16_t out[64], const int16_t in[64], uint8_t *nnz)

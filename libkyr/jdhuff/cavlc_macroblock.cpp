@@ -30,7 +30,7 @@ void read_block_residual(GetBitContext *gb, int16_t *coefficients, const uint8_t
     std::memset(block, 0, 64 * sizeof(int16_t));
     // A corrupt set ends only itself: parsing goes on from the current bit.
     for (int n = 0; n < 4; ++n)
-        decode_residual(gb, block, n < 2 ? cell : cell + nnz_cache_stride, n);
+        read_residual_set(gb, block, n < 2 ? cell : cell + nnz_cache_stride, n);
 }
 
 // An abandoned macroblock's blocks from (j, k) on keep no coefficients.

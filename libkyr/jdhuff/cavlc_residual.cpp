@@ -231,14 +231,20 @@ int decode_set(BitWindow &bits, const CavlcDecodeTables &tables, int16_t *block,
 }
 
 } // namespace
+
+int read_residual_set(GetBitContext *gb, int16_t *block, uint8_t *cell, int n)
+{
+    BitWindow bits(gb);
+    const int result = decode_set(bits, cavlc_decode_tables(), block, cell, n);
+    bits.commit();
+    return result;
+}
+
 } // namespace kyr
 
 extern "C" int decode_residual(GetBitContext *gb, int16_t *block, uint8_t *cell, int n)
 {
-    kyr::BitWindow bits(gb);
-    const int result = kyr::decode_set(bits, kyr::cavlc_decode_tables(), block, cell, n);
-    bits.commit();
-    return result;
+    return kyr::read_residual_set(gb, block, cell, n);
 }
 
 extern "C" int decode_residual_plain(GetBitContext *gb, int16_t *block, uint8_t *cell, int n)

@@ -15,6 +15,10 @@ extern const uint8_t cavlc_set_scan[4][16];
 constexpr int nnz_cache_stride = 17;
 constexpr uint8_t nnz_unavailable = 128;
 
+// decode_residual for the library's own macroblock reader: the same, called without going
+// through the exported symbol.
+int read_residual_set(GetBitContext *gb, int16_t *block, uint8_t *cell, int n);
+
 } // namespace kyr
 
 extern "C" {

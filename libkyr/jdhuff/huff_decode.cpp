@@ -172,6 +172,33 @@ int init(dec_info *handle, const char *func)
 
 } // namespace
 
+int check_units(const dec_info *handle, int32_t data_len, const uint8_t *posinfo,
+                int32_t posinfo_len)
+{
+    const PictureGeometry &g = handle->geometry;
+    if (!handle->outputbuf || !handle->lenbuf || posinfo_len != g.posinfo_len || !posinfo
+        || sum_of_bytes(posinfo, size_t(g.unit_count)) != data_len) {
+        KYR_ASSERT_FAILED(kSource);
+        return -1;
+    }
+    return 0;
+}
+
+void locate_unit_rows(dec_info *handle, const uint8_t *posinfo, int plane, int32_t first_row,
+                      int32_t end_row)
+{
+    const PictureGeometry &g = handle->geometry;
+    const int32_t columns = g.planes[plane].padded_width / g.unit_size;
+    const size_t plane_first = plane_unit_offset(g, plane);
+    const size_t first = plane_first + size_t(first_row) * size_t(columns);
+    int64_t sum = sum_of_bytes(posinfo + plane_first, first - plane_first);
+    const size_t end = plane_first + size_t(end_row) * size_t(columns);
+    for (size_t i = first; i < end; ++i) {
+        handle->lenbuf[i] = int32_t(sum);
+        sum += posinfo[i];
+    }
+}
+
 // Position info against the handle, offsets of every unit, and the sum against data_len.
 int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int32_t posinfo_len)
 {

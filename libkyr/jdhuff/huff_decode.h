@@ -6,6 +6,7 @@
 
 #include "jdhuff/bit_reader.h" // decode_symbol, read_bits
 #include "jdhuff/block_bits.h"
+#include "kyr/byte_sum.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h" // jpeg_natural_order
 
@@ -126,6 +127,14 @@ void decode_blocks(const PlaneUnits &plane, int Se, const BlockTables &tables, i
 // Checks the position info against the handle's geometry, fills the handle's offset of every
 // unit and checks the sum of all lengths against data_len: 0, or -1 after the assert message.
 int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int32_t posinfo_len);
+
+// locate_units in two parts, so that the offsets can be filled by the ranges that use them:
+// the checks alone (the same result and message), then the offsets of rows [first_row, end_row)
+// of one plane, from the sum of the plane's lengths before them.
+int check_units(const dec_info *handle, int32_t data_len, const uint8_t *posinfo,
+                int32_t posinfo_len);
+void locate_unit_rows(dec_info *handle, const uint8_t *posinfo, int plane, int32_t first_row,
+                      int32_t end_row);
 
 // After locate_units: where each plane's entropy data starts.
 void plane_data_starts(const dec_info *handle, const uint8_t *data, const uint8_t *posinfo,

@@ -59,7 +59,8 @@ struct FrameQuantisers {
 
 // Row of blocks `row` of plane i: its source rows placed (when place has any), its padding filled
 // by edge replication, transformed and quantised. The bottom padding lies in the row of blocks
-// of the last true row it repeats.
+// of the last true row it repeats. A place that can hand out eight whole source rows laid out as
+// the plane's (no padding in them) lets the transform read the source itself.
 template <typename Place>
 void transform_block_row(enc_info_t *h, const FrameQuantisers &quantisers, int i, int32_t row,
                          Place &place)
@@ -69,16 +70,20 @@ void transform_block_row(enc_info_t *h, const FrameQuantisers &quantisers, int i
     const int first = 8 * row, end = first + 8;
     const int visible = (end < p.height ? end : p.height) - first;
     const ptrdiff_t at = ptrdiff_t(first) * p.padded_width;
+    const uint8_t *samples = h->plane_samples[i] + at;
     if (visible > 0) {
-        place(i, first, first + visible);
-        jfdctint_cpu_expand_edge(h->plane_samples[i] + at, p.width, visible, p.padded_width, 8);
+        const uint8_t *source = place(i, first, first + visible);
+        if (source != nullptr)
+            samples = source;
+        else
+            jfdctint_cpu_expand_edge(h->plane_samples[i] + at, p.width, visible, p.padded_width, 8);
     }
     if (h->dctmode == 0)
-        kyr::fdct_islow_rows(h->plane_samples[i] + at, h->plane_coefficients[i] + at,
+        kyr::fdct_islow_rows(samples, h->plane_coefficients[i] + at,
                              quantisers.component[component], p.padded_width, 8);
     else
-        jfdctfast_cpu_encode_run(h->plane_samples[i] + at, h->plane_coefficients[i] + at, h->qual,
-                                 p.padded_width, 8, component);
+        jfdctfast_cpu_encode_run(samples, h->plane_coefficients[i] + at, h->qual, p.padded_width, 8,
+                                 component);
 }
 
 // Rows of blocks on the pool, each placed, transformed and then handed to after(plane, row) while
@@ -99,12 +104,15 @@ void transform_planes(enc_info_t *h, Place &&place, After &&after)
 
 void nothing_after(int, int32_t) {}
 
-// Places the planar source's rows of plane i.
+// Places the planar source's rows of plane i, or, when in_place allows it and the rows need no
+// padding, hands them out where they are: null when they were placed.
 struct PlanarSource {
     const enc_info_t *h;
     const uint8_t *sources[3];
+    bool in_place;
 
-    PlanarSource(const enc_info_t *handle, const uint8_t *src) : h(handle), sources{}
+    PlanarSource(const enc_info_t *handle, const uint8_t *src, bool in_place_allowed)
+        : h(handle), sources{}, in_place(in_place_allowed)
     {
         const kyr::PlaneGeometry *planes = h->geometry.planes;
         const ptrdiff_t luma = static_cast<ptrdiff_t>(planes[0].width) * planes[0].height;
@@ -114,11 +122,14 @@ struct PlanarSource {
         sources[2] = src + luma + chroma;
     }
 
-    void operator()(int i, int first, int end) const
+    const uint8_t *operator()(int i, int first, int end) const
     {
         const kyr::PlaneGeometry &p = h->geometry.planes[i];
+        if (in_place && p.width == p.padded_width && end - first == 8)
+            return sources[i] + ptrdiff_t(first) * p.width;
         copy_rows(sources[i] + ptrdiff_t(first) * p.width, p.width, end - first,
                   h->plane_samples[i] + ptrdiff_t(first) * p.padded_width, p.padded_width);
+        return nullptr;
     }
 };
 
@@ -129,7 +140,10 @@ void split_rgb_source(enc_info_t *h, const uint8_t *src)
                            h->geometry.planes[0].padded_width);
 }
 
-void nothing_to_place(int, int, int) {}
+const uint8_t *nothing_to_place(int, int, int)
+{
+    return nullptr;
+}
 
 } // namespace
 
@@ -155,13 +169,15 @@ int transform_and_code_frame(enc_info_t *h, const uint8_t *src, int src_len, int
     };
     if (src != nullptr && h->is_rgb)
         split_rgb_source(h, src);
+    // The thumbnail is scaled from the placed planes; without one nothing reads them again.
+    const bool in_place = h->thumbnail_handle == nullptr;
     if (src != nullptr && !h->is_rgb)
-        transform_planes(h, PlanarSource(h, src), code_row);
+        transform_planes(h, PlanarSource(h, src, in_place), code_row);
     else
         transform_planes(h, nothing_to_place, code_row);
     const int result = huff_finish_frame(
         h, h->is_rgb ? "jpeg_cpu_huff_encode_frame_rgb" : "jpeg_cpu_huff_encode_frame",
-        long_block.block(), data_len, posinfo, posinfo_len);
+        long_block.block(), data_len, posinfo, posinfo_len, true);
     *coding_failed = result != 0;
     return result;
 }
@@ -204,7 +220,7 @@ int jpeg_cpu_fdct_int_frame(enc_info_t *h, const uint8_t *src, int src_len, int 
     if (src == nullptr)
         transform_planes(h, nothing_to_place, nothing_after);
     else
-        transform_planes(h, PlanarSource(h, src), nothing_after);
+        transform_planes(h, PlanarSource(h, src, false), nothing_after);
     return 0;
 }
 

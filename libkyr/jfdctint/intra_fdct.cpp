@@ -58,10 +58,10 @@ Quantiser quantiser(int qp, int32_t *counter)
 bool code_residual(int16_t dct[64], int r, int c, int16_t *coefficients, uint8_t *cbp,
                    const Quantiser &q)
 {
-    if (!quant_8x8(dct, q.mf, q.bias))
+    if (!kyr::simd_kernels().quant_8x8(dct, q.mf, q.bias))
         return false;
     cbp[r] = uint8_t(cbp[r] | (1u << c));
-    zigzag_scan_8x8(coefficients + 512 * r + 64 * c, dct);
+    kyr::scan_zigzag_8x8(coefficients + 512 * r + 64 * c, dct);
     ++*q.counter;
     return true;
 }
@@ -112,10 +112,11 @@ void code_reference(const uint8_t *src, int stride, uint8_t *recon, int r, int c
                     int16_t *coefficients, uint8_t *cbp, const Quantiser &q)
 {
     int16_t dct[64];
-    sub8x8_dct8(dct, src, stride, recon, macroblock_size);
+    const kyr::KernelTable &kernels = kyr::simd_kernels();
+    kernels.sub8x8_dct8(dct, src, stride, recon, macroblock_size);
     if (code_residual(dct, r, c, coefficients, cbp, q)) {
-        dequant_8x8(dct, kyr::dequant8_mf, q.qp);
-        add8x8_idct8(recon, macroblock_size, dct);
+        kernels.dequant_8x8(dct, kyr::dequant8_mf, q.qp);
+        kernels.add8x8_idct8(recon, macroblock_size, dct);
     }
 }
 
@@ -199,7 +200,7 @@ void code_others(const uint8_t *src, int stride, const uint8_t *recon, int16_t *
             pred_mod[8 * r + c] = uint8_t(0x20 | best.mode);
             pred_ad[8 * r + c] = uint8_t(best.correction + max_correction);
             int16_t dct[64];
-            sub8x8_dct8(dct, block, stride, pred, 8);
+            kyr::simd_kernels().sub8x8_dct8(dct, block, stride, pred, 8);
             code_residual(dct, r, c, coefficients, cbp, q);
         }
     }

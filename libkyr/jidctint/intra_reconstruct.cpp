@@ -2,6 +2,7 @@
 
 #include "intra_kernels/intra_tables.h"
 #include "kyr/tables.h"
+#include "simd/simd.h"
 
 #include <cstring>
 
@@ -21,7 +22,7 @@ bool has_residual(const uint8_t *cbp, int j, int k)
 void dequantised_block(const int16_t *coefficients, int j, int k, int qp, int16_t out[64])
 {
     std::memcpy(out, coefficients + 512 * j + 64 * k, 64 * sizeof(int16_t));
-    dequant_8x8(out, kyr::dequant8_mf, qp);
+    kyr::simd_kernels().dequant_8x8(out, kyr::dequant8_mf, qp);
 }
 
 void add_residual(const int16_t *coefficients, const uint8_t *cbp, int j, int k, int qp,
@@ -31,7 +32,7 @@ void add_residual(const int16_t *coefficients, const uint8_t *cbp, int j, int k,
         return;
     int16_t dct[64];
     dequantised_block(coefficients, j, k, qp, dct);
-    add8x8_idct8(block, stride, dct);
+    kyr::simd_kernels().add8x8_idct8(block, stride, dct);
 }
 
 // Predicts block (j, k) from the edge of the cross block nearest to it and adds its residual.

@@ -122,8 +122,14 @@ int decode_frame_units(dec_info *handle, const uint8_t *data, const uint8_t *pos
         return -1;
     StageTimer timer("dec:huff+idct");
     const PictureGeometry &g = handle->geometry;
+    // Each range finds the offsets of its own units: nothing walks the whole position info
+    // before the workers start.
     const uint8_t *starts[4] = {};
-    plane_data_starts(handle, data, posinfo, starts);
+    const uint8_t *next = data;
+    for (int p = 0; p < g.plane_count && p < 4; ++p) {
+        starts[p] = next;
+        next += sum_of_bytes(posinfo + plane_unit_offset(g, p), size_t(g.planes[p].units));
+    }
     UnitPlane planes[4] = {};
     SampleRect rects[4] = {};
     ptrdiff_t at = 0;
@@ -144,6 +150,7 @@ int decode_frame_units(dec_info *handle, const uint8_t *data, const uint8_t *pos
     const bool fast_dct = handle->target.dctmode != 0;
     const int Se = handle->Se;
     parallel_plane_rows(g, 0, g.plane_count, [&](int p, int32_t first_row, int32_t end_row) {
+        locate_unit_rows(handle, posinfo, p, first_row, end_row);
         decode_unit_rows(planes[p], rects[p], fast_dct, Se, first_row, end_row, 0,
                          planes[p].columns);
     });

@@ -35,9 +35,10 @@ struct SampleRect {
 void decode_unit_rows(const UnitPlane &plane, const SampleRect &rect, bool fast_dct, int Se,
                       int first_row, int end_row, int first_col, int end_col);
 
-// A whole frame after locate_units, on the thread pool: into dst as planar YUV (tightly packed
-// planes) or, for rgb, through the handle's sample planes as interleaved pixels. 0, or -1
-// after the assert message when the handle's buffers do not fit out_size (dst untouched).
+// A whole frame after check_units (the ranges on the thread pool fill the offsets of their
+// units first): into dst as planar YUV (tightly packed planes) or, for rgb, through the handle's
+// sample planes as interleaved pixels. 0, or -1 after the assert message when the handle's
+// buffers do not fit out_size (dst untouched).
 int decode_frame_units(dec_info *handle, const uint8_t *data, const uint8_t *posinfo, uint8_t *dst,
                        int32_t out_size, bool rgb);
 

@@ -89,7 +89,7 @@ int decode_huffman(const char *func, dec_info *handle, const uint8_t *frame,
     const uint8_t *posinfo = frame + posinfo_at;
     const uint8_t *data = frame + data_offset(header, header.posinfo_len);
     const int32_t data_len = int32_t(header.data_len), posinfo_len = int32_t(header.posinfo_len);
-    int rc = locate_units(handle, data_len, posinfo, posinfo_len);
+    int rc = check_units(handle, data_len, posinfo, posinfo_len);
     if (rc != 0) {
         KYR_DEBUG("[%s] huff decode frame failed\n", func);
         return rc;

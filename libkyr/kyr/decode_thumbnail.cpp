@@ -162,7 +162,7 @@ int decode_picture(const char *func, dec_info *handle, const uint8_t *posinfo, i
         return -1;
     }
     const uint8_t *data = posinfo + posinfo_len;
-    int rc = locate_units(handle, data_len, posinfo, posinfo_len);
+    int rc = check_units(handle, data_len, posinfo, posinfo_len);
     if (rc != 0) {
         KYR_DEBUG("[%s] huff decode frame failed\n", func);
         return rc;

@@ -223,6 +223,40 @@ TEST_F(CavlcEncode, LevelHelpersFindTheLastValueAndTheRun)
     EXPECT_EQ(r.level[0], 1);
     EXPECT_EQ(r.level[1], -2);
     EXPECT_EQ(r.level[2], 4);
+
+    // Both ends of the set, every position, the extreme values, and random sparse sets: the
+    // levels from the last non-zero one down, as the syntax sends them.
+    std::vector<std::vector<int16_t>> sets = {
+        set_of({7}),
+        set_of({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -32768}),
+        set_of({32767, -32768, 1, -1, 2, -2, 3, -3, 4, -4, 5, -5, 6, -6, 7, -7}),
+        set_of({0, 0, 0, 0, 0, 0, 0, 0, 9}),
+    };
+    std::mt19937 random(25);
+    for (int i = 0; i < 200; ++i) {
+        std::vector<int16_t> l(16);
+        for (int16_t &v : l)
+            v = random() % 3 == 0 ? int16_t(int(random() % 65536) - 32768) : 0;
+        sets.push_back(l);
+    }
+    for (const std::vector<int16_t> &l : sets) {
+        int last = -1, total = 0;
+        uint32_t mask = 0;
+        std::vector<int32_t> levels;
+        for (int k = 15; k >= 0; --k)
+            if (l[k] != 0) {
+                last = last < 0 ? k : last;
+                mask |= 1u << k;
+                levels.push_back(l[k]);
+                ++total;
+            }
+        x264_run_level_s got;
+        ASSERT_EQ(x264_coeff_level_run16(l.data(), &got), total);
+        EXPECT_EQ(got.last, last);
+        EXPECT_EQ(got.mask, mask);
+        EXPECT_EQ(std::vector<int32_t>(got.level, got.level + total), levels);
+        EXPECT_EQ(x264_coeff_last16(l.data()), last);
+    }
 }
 
 TEST_F(CavlcEncode, BitWriterNeverStoresBeyondItsEnd)

@@ -157,6 +157,26 @@ TEST_F(Decode, PositionSumsAreCheckedAgainstTheData)
     ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(messages()[0].substr(0, 7), "jdhuff:");
     EXPECT_EQ(messages()[1], "[kyr_dec_decode] huff decode frame failed\n");
+
+    // The same past the first 16 lengths, which are summed 16 at a time: 64 x 48 has 72 blocks.
+    HuffmanPicture p;
+    p.version = 0x10;
+    p.width = 64;
+    p.height = 48;
+    const auto flat = [](int plane, int column, int row) { return plane * 30 + column + row; };
+    const auto handle = [] { return yuv_handle(64, 48, 0); };
+    for (const int block : {17, 40, 71}) {
+        clear_messages();
+        frame = flat_frame(p, flat);
+        frame[282 + block - 1] += 1;
+        frame[282 + block] -= 1;
+        EXPECT_EQ(decode(handle, false, frame, 4608), 0) << block;
+        frame = flat_frame(p, flat);
+        frame[282 + block] += 1;
+        EXPECT_EQ(decode(handle, false, frame, 4608), -1) << block;
+        ASSERT_EQ(messages().size(), 2u) << block;
+        EXPECT_EQ(messages()[0].substr(0, 7), "jdhuff:") << block;
+    }
 }
 
 TEST_F(Decode, CopiesTheVisiblePictureOfOddSizes)

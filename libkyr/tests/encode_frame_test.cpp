@@ -398,8 +398,8 @@ TEST_F(EncodeFrame, TheHuffmanStageMergesIntoAnOutputThatFits)
 }
 
 // The entry points code each row of blocks right after its transform; the result, and what the
-// handle keeps (samples, coefficients, position info), is that of the two stages run one after
-// the other on a second handle.
+// handle keeps (coefficients, position info, and the samples where the rows had to be placed),
+// is that of the two stages run one after the other on a second handle.
 TEST_F(EncodeFrame, CodesAsItsStagesRunOneAfterTheOther)
 {
     const struct {
@@ -407,12 +407,15 @@ TEST_F(EncodeFrame, CodesAsItsStagesRunOneAfterTheOther)
         int width, height, format, quality;
         uint32_t dctmode;
         bool rgb, binary_noise;
+        bool samples_placed; // false: planes without padding, transformed from the source
     } cases[] = {
-        {"4:2:0 natural", 75, 41, 0, 75, 0, false, false},
-        {"4:2:2 binary noise at 100", 37, 19, 4, 100, 0, false, true},
-        {"4:2:0 fast transform", 64, 24, 0, 90, 1, false, false},
-        {"four channels", 23, 17, 6, 50, 0, true, true},
-        {"three channels", 16, 9, 5, 75, 0, true, false},
+        {"4:2:0 natural", 75, 41, 0, 75, 0, false, false, true},
+        {"4:2:2 binary noise at 100", 37, 19, 4, 100, 0, false, true, true},
+        {"4:2:0 fast transform", 64, 24, 0, 90, 1, false, false, false},
+        {"4:2:0 whole blocks across, cut rows", 32, 20, 0, 95, 0, false, false, false},
+        {"4:2:2 binary noise, whole luma blocks", 48, 13, 4, 100, 0, false, true, false},
+        {"four channels", 23, 17, 6, 50, 0, true, true, true},
+        {"three channels", 16, 9, 5, 75, 0, true, false, true},
     };
     for (const auto &c : cases) {
         auto make = [&c] {
@@ -446,7 +449,9 @@ TEST_F(EncodeFrame, CodesAsItsStagesRunOneAfterTheOther)
             << c.name;
         EXPECT_EQ(Bytes(r.frame.begin() + long(data_at), r.frame.end()), data) << c.name;
         const size_t samples = h->geometry.padded_samples;
-        EXPECT_EQ(0, std::memcmp(fused->inputbuf, h->inputbuf, samples)) << c.name;
+        if (c.samples_placed) {
+            EXPECT_EQ(0, std::memcmp(fused->inputbuf, h->inputbuf, samples)) << c.name;
+        }
         EXPECT_EQ(0, std::memcmp(fused->outputbuf, h->outputbuf, samples * sizeof(int16_t)))
             << c.name;
     }

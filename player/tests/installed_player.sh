@@ -47,12 +47,12 @@ export QT_QPA_PLATFORM=offscreen
 "$prefix/bin/player" -vo qt -ao null "$work/clip.kyr" >"$work/out.txt" 2>&1 &
 player_pid=$!
 
-# Playing: the window reached the buffered state, with every library mapped from the prefix.
-for _ in $(seq 100); do
-  grep -q 'status changed.*Buffered' "$work/out.txt" && break
+# Playing: a decoded picture reached the window, with every library mapped from the prefix.
+for _ in $(seq 200); do
+  grep -q 'first frame shown' "$work/out.txt" && break
   sleep 0.1
 done
-grep -q 'status changed.*Buffered' "$work/out.txt" || { cat "$work/out.txt"; exit 1; }
+grep -q 'first frame shown' "$work/out.txt" || { cat "$work/out.txt"; exit 1; }
 maps=$(cat "/proc/$player_pid/maps")
 for lib in libVeVU.so libVeVUWidgets.so libkyr.so.2; do
   grep -q "$prefix/lib/kyr-player/$lib" <<<"$maps" || { echo "$lib not loaded from the prefix"; exit 1; }

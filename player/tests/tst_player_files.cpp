@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -202,26 +203,56 @@ void TestPlayerFiles::quitSignalSavesEverything()
              (QStringList{"Player.db", "Player.ini", "history.qds", "playlist.qds"}));
 }
 
-// SIGKILL at any moment of the exit leaves each list as it was or as it is written, never cut.
+struct FileState {
+    ino_t inode = 0;
+    off_t size = -1;
+    qint64 modifiedNs = 0;
+    bool operator!=(const FileState &other) const
+    {
+        return inode != other.inode || size != other.size || modifiedNs != other.modifiedNs;
+    }
+};
+
+FileState stateOf(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return FileState();
+    return {info.st_ino, info.st_size,
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+// SIGKILL during the exit leaves each list as it was or as it is written, never cut: the kill
+// comes the moment the file is first touched (a writer in place would have truncated it), or
+// a fixed time into the exit.
 void TestPlayerFiles::killWhileExitingLeavesWholeFiles()
 {
     const QList<PlayListItem> list = entries(QStringLiteral("big"), 40000);
     const QByteArray before = stored(list);
-    for (int delayMs : {0, 3, 8, 15, 30, 60}) {
+    for (int delayMs : {-1, 0, 5, 20}) {
         QVERIFY(writeFile(dataFile("playlist.qds"), before));
+        const FileState untouched = stateOf(dataFile("playlist.qds"));
         PlayerProcess player;
         start(player, {});
         // Up and listening: the loaded list is what it saves.
         QTest::qWait(700);
         ::kill(pid_t(player.processId()), SIGTERM);
-        if (delayMs > 0)
+        if (delayMs < 0) {
+            QElapsedTimer waiting;
+            waiting.start();
+            while (!(stateOf(dataFile("playlist.qds")) != untouched) && waiting.elapsed() < kWaitMs
+                   && player.state() == QProcess::Running)
+                QThread::usleep(100);
+        } else {
             QThread::msleep(ulong(delayMs));
+        }
         ::kill(pid_t(player.processId()), SIGKILL);
         QVERIFY(player.waitForFinished(kWaitMs));
         bool whole = false;
         const QStringList urls = storedUrls(readFile(dataFile("playlist.qds")), &whole);
-        QVERIFY2(whole,
-                 qPrintable(QStringLiteral("cut after a kill %1 ms into the exit").arg(delayMs)));
+        QVERIFY2(whole, qPrintable(QStringLiteral("cut by a kill %1 ms into the exit (-1: as the "
+                                                  "file was touched)")
+                                       .arg(delayMs)));
         QCOMPARE(urls.size(), list.size());
     }
 }

@@ -49,6 +49,11 @@ PlayList::PlayList(QWidget *parent)
     m_listView->setDragEnabled(true);
     m_listView->setDropIndicatorShown(true);
     m_delegate->attachTo(m_listView);
+    auto markDirty = [this] { m_dirty = true; };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, markDirty);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, markDirty);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, markDirty);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, markDirty);
     m_listView->setToolTip(QStringLiteral("Ctrl/Shift + ") + tr("Click to select multiple"));
 
     QToolButton *clearButton = toolButton(tr("Clear"), this);
@@ -102,7 +107,7 @@ void PlayList::load()
     finishLoading();
     PlayListFile file(m_saveFile);
     file.read();
-    applyLoaded(file, false);
+    applyLoaded(file, PlayListMerge::withoutCopies(file.items()), false);
 }
 
 void PlayList::loadInBackground()
@@ -110,7 +115,10 @@ void PlayList::loadInBackground()
     if (m_loader)
         return;
     m_loading = PlayListFile(m_saveFile);
-    m_loader = QThread::create([this] { m_loading.read(); });
+    m_loader = QThread::create([this] {
+        m_loading.read();
+        m_loadingUnique = PlayListMerge::withoutCopies(m_loading.items());
+    });
     connect(m_loader, &QThread::finished, this, &PlayList::finishLoading);
     m_loader->start();
 }
@@ -127,22 +135,27 @@ void PlayList::finishLoading()
     m_loader->wait();
     delete m_loader;
     m_loader = nullptr;
-    applyLoaded(m_loading, true);
+    applyLoaded(m_loading, m_loadingUnique, true);
     m_loading = PlayListFile();
+    m_loadingUnique.clear();
     Q_EMIT loaded();
 }
 
-void PlayList::applyLoaded(const PlayListFile &file, bool keepEarlyEntries)
+void PlayList::applyLoaded(const PlayListFile &file, const QList<PlayListItem> &unique,
+                           bool keepEarlyEntries)
 {
     reportDamage(file);
     m_base = file.items();
     m_baseStamp = file.stamp();
-    QList<PlayListItem> items = PlayListMerge::withoutCopies(file.items());
-    if (keepEarlyEntries && m_model->rowCount() > 0)
+    const bool early = keepEarlyEntries && m_model->rowCount() > 0;
+    QList<PlayListItem> items = unique;
+    if (early)
         items = PlayListMerge::withEarlyEntries(items, m_model->items(), m_maxRows > 0, m_maxRows);
     else if (m_maxRows > 0 && items.size() > m_maxRows)
         items.erase(items.begin() + m_maxRows, items.end());
     m_model->setItems(items);
+    // What is shown differs from the file only by entries added meanwhile or dropped copies.
+    m_dirty = early || items.size() != file.items().size();
 }
 
 void PlayList::reportDamage(const PlayListFile &file)
@@ -163,7 +176,10 @@ bool PlayList::save()
     if (!lock.tryLock(2000) && lock.error() == QLockFile::LockFailedError)
         qWarning("%s is locked by another instance; saving anyway", qUtf8Printable(m_saveFile));
     QList<PlayListItem> items = m_model->items();
-    if (PlayListFile::stampOf(m_saveFile) != m_baseStamp) {
+    const PlayListFile::Stamp now = PlayListFile::stampOf(m_saveFile);
+    if (!m_dirty && !m_damagedPending && now.exists && now == m_baseStamp)
+        return true;
+    if (now != m_baseStamp) {
         PlayListFile onDisk(m_saveFile);
         onDisk.read();
         reportDamage(onDisk);
@@ -184,6 +200,7 @@ bool PlayList::save()
     m_base = items;
     m_baseStamp = written;
     m_touched.clear();
+    m_dirty = false;
     if (items.size() != m_model->rowCount() || items != m_model->items())
         m_model->setItems(items);
     return true;

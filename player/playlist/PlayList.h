@@ -70,7 +70,8 @@ Q_SIGNALS:
     void loaded();
 
 private:
-    void applyLoaded(const PlayListFile &file, bool keepEarlyEntries);
+    void applyLoaded(const PlayListFile &file, const QList<PlayListItem> &unique,
+                     bool keepEarlyEntries);
     void finishLoading();
     void reportDamage(const PlayListFile &file);
     QList<PlayListItem> mergedWith(const PlayListFile &onDisk) const;
@@ -93,6 +94,11 @@ private:
     PlayListFile m_damaged;
     bool m_damagedPending = false;
 
+    // Set by every change through the model; a list neither changed nor rewritten by another
+    // instance is not written again.
+    bool m_dirty = false;
+
     QThread *m_loader = nullptr;
     PlayListFile m_loading;
+    QList<PlayListItem> m_loadingUnique;
 };

@@ -208,10 +208,22 @@ bool PlayList::save()
 
 QList<PlayListItem> PlayList::mergedWith(const PlayListFile &onDisk) const
 {
+    // A file removed meanwhile, or cut, says nothing about entries it lacks: only what it holds
+    // beyond what this instance read counts, nothing counts as removed by the other side.
+    QList<PlayListItem> base = m_base;
+    if (!onDisk.stamp().exists || onDisk.isDamaged()) {
+        QSet<QString> present;
+        for (const PlayListItem &item : onDisk.items())
+            present.insert(item.url());
+        base.erase(std::remove_if(base.begin(), base.end(),
+                                  [&present](const PlayListItem &item) {
+                                      return !present.contains(item.url());
+                                  }),
+                   base.end());
+    }
     if (m_maxRows > 0)
-        return PlayListMerge::recent(m_model->items(), m_base, onDisk.items(), m_touched,
-                                     m_maxRows);
-    return PlayListMerge::ordered(m_model->items(), m_base, onDisk.items(), m_touched);
+        return PlayListMerge::recent(m_model->items(), base, onDisk.items(), m_touched, m_maxRows);
+    return PlayListMerge::ordered(m_model->items(), base, onDisk.items(), m_touched);
 }
 
 bool PlayList::keepDamagedFile(QString *error)

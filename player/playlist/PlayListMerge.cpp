@@ -68,6 +68,13 @@ QList<PlayListItem> recent(const QList<PlayListItem> &ours, const QList<PlayList
             mergedUrls.insert(item.url());
         }
     }
+    // Ours that the other side never knew of; the ones it knew and dropped stay dropped.
+    for (const PlayListItem &item : ours) {
+        if (!baseUrls.contains(item.url()) && !mergedUrls.contains(item.url())) {
+            merged.append(item);
+            mergedUrls.insert(item.url());
+        }
+    }
     cut(merged, maxRows);
     return merged;
 }

@@ -16,8 +16,8 @@ namespace PlayListMerge {
 QList<PlayListItem> ordered(const QList<PlayListItem> &ours, const QList<PlayListItem> &base,
                             const QList<PlayListItem> &theirs, const QSet<QString> &touched);
 
-// The history, newest first: what we played, then their entries without what we removed,
-// at most `maxRows` (0 or less: all).
+// The history, newest first: what we played, then their entries without what we removed, then
+// ours they never knew of; at most `maxRows` (0 or less: all).
 QList<PlayListItem> recent(const QList<PlayListItem> &ours, const QList<PlayListItem> &base,
                            const QList<PlayListItem> &theirs, const QSet<QString> &touched,
                            int maxRows);

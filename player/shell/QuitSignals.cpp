@@ -42,6 +42,9 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent)
     m_notifier = new QSocketNotifier(pipeEnds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::onSignal);
     setHandler(writeSignal);
+    // A reader of the output gone (player | head) must not end the player in the middle of
+    // saving: writes to it fail instead.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 QuitSignals::~QuitSignals()

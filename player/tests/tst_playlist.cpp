@@ -629,6 +629,18 @@ void TestPlayList::saveKeepsWhatAnotherInstanceWrote()
     reread.setSaveFile(m_list->saveFile());
     reread.load();
     QCOMPARE(urls(reread), result);
+
+    // A list file deleted or cut meanwhile does not count as the other side removing entries.
+    QVERIFY(QFile::remove(m_list->saveFile()));
+    apply(*m_list, {QStringLiteral("+late")});
+    QVERIFY(m_list->save());
+    QCOMPARE(urls(*m_list).size(),
+             result.size() + (maxRows > 0 && result.size() >= maxRows ? 0 : 1));
+    writeFile(m_list->saveFile(), readFile(m_list->saveFile()).left(6));
+    apply(*m_list, {QStringLiteral("+later")});
+    QVERIFY(m_list->save());
+    QVERIFY(urls(*m_list).contains(QStringLiteral("late")));
+    QVERIFY(urls(*m_list).contains(QStringLiteral("later")));
 }
 
 void TestPlayList::backgroundLoadKeepsEntriesAddedMeanwhile_data()

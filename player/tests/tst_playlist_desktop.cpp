@@ -4,6 +4,7 @@
 #include "PlayList.h"
 
 #include <QListView>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void hoverShowsAndLeavesNoGap();
     void removalLeavesNoGap();
     void dragMovesAnEntry();
+    void longTitleIsCutNotScrolled();
 
 private:
     QListView *view() const { return m_list->findChild<QListView *>(); }
@@ -205,6 +207,26 @@ void TestPlayListDesktop::dragMovesAnEntry()
     QCOMPARE(m_list->itemAt(0).url(), entry(1).url());
     QCOMPARE(m_list->itemAt(3).url(), entry(3).url());
     QCOMPARE(m_list->count(), 6);
+}
+
+// A title wider than the list is cut short with an ellipsis; nothing scrolls sideways.
+void TestPlayListDesktop::longTitleIsCutNotScrolled()
+{
+    PlayListItem item = entry(9);
+    item.setTitle(QStringLiteral("A very long title ") + QString(200, QLatin1Char('x')) + "end");
+    m_list->insertItemAt(item, 0);
+    QTest::qWait(100);
+    QVERIFY(!view()->horizontalScrollBar()->isVisible());
+    QCOMPARE(view()->horizontalScrollBar()->maximum(), 0);
+    const QImage image = screen();
+    // The title's text stops short of the row's right end.
+    const QRect row = view()->visualRect(view()->model()->index(0, 0));
+    bool darkAtTheEnd = false;
+    for (int x = row.right() - 3; x <= row.right(); ++x) {
+        for (int y = row.top(); y < row.top() + 16; ++y)
+            darkAtTheEnd = darkAtTheEnd || qGray(image.pixel(x, y)) < 110;
+    }
+    QVERIFY(!darkAtTheEnd);
 }
 
 QTEST_MAIN(TestPlayListDesktop)

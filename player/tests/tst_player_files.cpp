@@ -104,6 +104,7 @@ private Q_SLOTS:
     void killWhileExitingLeavesWholeFiles();
     void fullDiskKeepsThePreviousFiles();
     void damagedListSurvivesARun();
+    void twoPlayersKeepBothHistories();
 
 private:
     QString dataFile(const QString &name) const { return m_data + QStringLiteral("/") + name; }
@@ -298,6 +299,27 @@ void TestPlayerFiles::damagedListSurvivesARun()
         m_output.constData());
     QCOMPARE(storedUrls(readFile(dataFile("playlist.qds"))), urlsOf(list.mid(0, intact)));
     QCOMPARE(readFile(dataFile("playlist.qds.bad")), damaged);
+}
+
+// Two players at once, each playing its own file: whichever ends last, the history holds both
+// files and the entries from before.
+void TestPlayerFiles::twoPlayersKeepBothHistories()
+{
+    const QString other = m_media.filePath(QStringLiteral("other.mkv"));
+    QVERIFY(QFile::copy(m_clip, other) || QFile::exists(other));
+    QVERIFY(writeFile(dataFile("history.qds"), stored(entries(QStringLiteral("old"), 3))));
+    PlayerProcess first;
+    start(first, {m_clip});
+    QVERIFY2(waitForFirstFrame(first), m_output.constData());
+    m_output.clear();
+    PlayerProcess second;
+    start(second, {other});
+    QVERIFY2(waitForFirstFrame(second), m_output.constData());
+    endWith(second, SIGTERM);
+    endWith(first, SIGTERM);
+    QCOMPARE(
+        storedUrls(readFile(dataFile("history.qds"))),
+        (QStringList{m_clip, other, "/media/old-0.mkv", "/media/old-1.mkv", "/media/old-2.mkv"}));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerFiles)

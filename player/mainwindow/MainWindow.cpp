@@ -223,6 +223,10 @@ void MainWindow::setupMenu()
     m_repeatAllAction = playListMenu->addAction(tr("Repeat all"));
     m_repeatAllAction->setObjectName(QStringLiteral("repeatAll"));
     m_repeatAllAction->setCheckable(true);
+    connect(m_repeatAllAction, &QAction::toggled, this, [this] {
+        if (m_mpris)
+            updateNeighbours();
+    });
     addWidgetEntry(playListMenu, m_playList);
 
     m_history = new PlayList(this);

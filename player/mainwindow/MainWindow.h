@@ -164,6 +164,8 @@ private:
     // The session bus interface of media keys and desktop players; next and previous move
     // through the play list.
     void startMediaPlayerService();
+    // The row `step` away from the entry playing, round the list when it repeats; -1 for none.
+    int neighbourRow(int step) const;
     void playNeighbour(int step);
     void updateNeighbours();
     // At the end of an entry of the play list the next one plays; after the last one the

@@ -179,33 +179,35 @@ void MainWindow::startMediaPlayerService()
     m_mpris->registerOnBus();
 }
 
-void MainWindow::playNeighbour(int step)
+int MainWindow::neighbourRow(int step) const
 {
     const int row = m_playList->rowOf(m_file);
-    const QString url = row < 0 ? QString() : m_playList->itemAt(row + step).url();
-    if (!url.isEmpty())
-        play(url);
+    const int count = m_playList->count();
+    if (row < 0)
+        return -1;
+    const int neighbour = row + step;
+    if (neighbour >= 0 && neighbour < count)
+        return neighbour;
+    // A list that repeats goes round from its end to its start and back.
+    return m_repeatAllAction->isChecked() ? (neighbour + count) % count : -1;
+}
+
+void MainWindow::playNeighbour(int step)
+{
+    const int row = neighbourRow(step);
+    if (row >= 0)
+        play(m_playList->itemAt(row).url());
 }
 
 void MainWindow::playOn()
 {
-    const int row = m_playList->rowOf(m_file);
-    if (row < 0)
-        return;
-    int next = row + 1;
-    if (next >= m_playList->count()) {
-        if (!m_repeatAllAction->isChecked())
-            return;
-        next = 0;
-    }
-    play(m_playList->itemAt(next).url());
+    playNeighbour(1);
 }
 
 void MainWindow::updateNeighbours()
 {
-    const int row = m_playList->rowOf(m_file);
-    m_mpris->setCanGoNext(row >= 0 && !m_playList->itemAt(row + 1).url().isEmpty());
-    m_mpris->setCanGoPrevious(row > 0);
+    m_mpris->setCanGoNext(neighbourRow(1) >= 0);
+    m_mpris->setCanGoPrevious(neighbourRow(-1) >= 0);
 }
 
 void MainWindow::applyCaptureSettings()

@@ -303,6 +303,15 @@ void tst_MainWindow::nextAndPreviousGoThroughTheList()
     QVERIFY(hasMarkColour(shown, markArea(1)));
     QVERIFY(!hasMarkColour(shown, markArea(0)));
     QVERIFY(!hasMarkColour(shown, markArea(2)));
+
+    // A list that repeats goes round: before the first entry comes the last.
+    m_window->findChild<QAction *>(QStringLiteral("repeatAll"))->setChecked(true);
+    previous->click();
+    QTRY_COMPARE_WITH_TIMEOUT(player()->file(), files.at(0), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player()->isPlaying() && timeSlider()->isEnabled(), kWaitMs);
+    previous->click();
+    QTRY_COMPARE_WITH_TIMEOUT(player()->file(), files.at(2), kWaitMs);
+    m_window->findChild<QAction *>(QStringLiteral("repeatAll"))->setChecked(false);
     player()->stop();
 }
 

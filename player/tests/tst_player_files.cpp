@@ -91,6 +91,15 @@ QStringList urlsOf(const QList<PlayListItem> &items)
     return urls;
 }
 
+// Signals the player only: a process that already ended has no id, and kill(0, ...) would reach
+// every process of this group.
+void signalPlayer(const QProcess &player, int signalNumber)
+{
+    const qint64 pid = player.processId();
+    if (pid > 0 && player.state() == QProcess::Running)
+        ::kill(pid_t(pid), signalNumber);
+}
+
 } // namespace
 
 class TestPlayerFiles : public QObject
@@ -165,7 +174,8 @@ bool TestPlayerFiles::waitForFirstFrame(PlayerProcess &player)
 
 void TestPlayerFiles::endWith(PlayerProcess &player, int signalNumber)
 {
-    ::kill(pid_t(player.processId()), signalNumber);
+    QVERIFY(player.state() == QProcess::Running);
+    signalPlayer(player, signalNumber);
     QVERIFY(player.waitForFinished(kWaitMs));
     m_output += player.readAll();
 }
@@ -237,7 +247,8 @@ void TestPlayerFiles::killWhileExitingLeavesWholeFiles()
         start(player, {});
         // Up and listening: the loaded list is what it saves.
         QTest::qWait(700);
-        ::kill(pid_t(player.processId()), SIGTERM);
+        QVERIFY(player.state() == QProcess::Running);
+        signalPlayer(player, SIGTERM);
         if (delayMs < 0) {
             QElapsedTimer waiting;
             waiting.start();
@@ -247,7 +258,7 @@ void TestPlayerFiles::killWhileExitingLeavesWholeFiles()
         } else {
             QThread::msleep(ulong(delayMs));
         }
-        ::kill(pid_t(player.processId()), SIGKILL);
+        signalPlayer(player, SIGKILL);
         QVERIFY(player.waitForFinished(kWaitMs));
         bool whole = false;
         const QStringList urls = storedUrls(readFile(dataFile("playlist.qds")), &whole);

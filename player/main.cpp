@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "OpenGLBackend.h"
 #include "PropertyEditor.h"
+#include "QuitSignals.h"
 #include "RendererNames.h"
 #include "StartupPlan.h"
 #include "load_qm.h"
@@ -94,6 +95,9 @@ int main(int argc, char *argv[])
     window.setWindowTitle(QStringLiteral("KYR Player %1").arg(QStringLiteral("2.0")));
     AppEventFilter appFilter(&window);
     app.installEventFilter(&appFilter);
+    // Ended from outside, the player closes its window like a person would and saves.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &QWidget::close);
     applyPlan(window, plan);
     if (options.option(QStringLiteral("file")).isSet())
         qDebug("-f set: %s", qPrintable(plan.file));

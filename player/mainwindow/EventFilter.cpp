@@ -178,7 +178,7 @@ bool EventFilter::handleKey(QKeyEvent *event)
             audio->setMute(!audio->isMute());
         return true;
     case Qt::Key_N:
-        avPlayer->stepForward();
+        emit nextRequested();
         return true;
     case Qt::Key_O:
         if (ctrl)
@@ -187,8 +187,7 @@ bool EventFilter::handleKey(QKeyEvent *event)
             emit showNextOSD();
         return true;
     case Qt::Key_P:
-        avPlayer->stop();
-        avPlayer->play();
+        emit previousRequested();
         return true;
     case Qt::Key_Q:
     case Qt::Key_Escape:

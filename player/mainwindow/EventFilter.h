@@ -25,6 +25,9 @@ public:
 signals:
     void helpRequested();
     void showNextOSD();
+    // N and P: the next or the previous entry of the play list.
+    void nextRequested();
+    void previousRequested();
 
 public slots:
     void openLocalFile();

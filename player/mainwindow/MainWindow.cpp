@@ -150,6 +150,12 @@ void MainWindow::setupUi()
     m_stopButton = iconButton(QStringLiteral(":/theme/dark/stop.svg"), m_controlBar);
     m_backwardButton = iconButton(QStringLiteral(":/theme/dark/backward.svg"), m_controlBar);
     m_forwardButton = iconButton(QStringLiteral(":/theme/dark/forward.svg"), m_controlBar);
+    m_previousButton = iconButton(QStringLiteral(":/theme/dark/previous.svg"), m_controlBar);
+    m_previousButton->setObjectName(QStringLiteral("previousButton"));
+    m_previousButton->setToolTip(tr("Previous in the play list (P)"));
+    m_nextButton = iconButton(QStringLiteral(":/theme/dark/next.svg"), m_controlBar);
+    m_nextButton->setObjectName(QStringLiteral("nextButton"));
+    m_nextButton->setToolTip(tr("Next in the play list (N)"));
     m_openButton = iconButton(QStringLiteral(":/theme/dark/open.svg"), m_controlBar);
     m_openButton->setToolTip(tr("Open"));
     m_infoButton = iconButton(QStringLiteral(":/theme/dark/info.svg"), m_controlBar);
@@ -169,7 +175,8 @@ void MainWindow::setupUi()
     for (QWidget *w :
          {static_cast<QWidget *>(m_volumeSlider), static_cast<QWidget *>(m_volumeButton),
           static_cast<QWidget *>(m_playPauseButton), static_cast<QWidget *>(m_stopButton),
-          static_cast<QWidget *>(m_backwardButton), static_cast<QWidget *>(m_forwardButton),
+          static_cast<QWidget *>(m_previousButton), static_cast<QWidget *>(m_backwardButton),
+          static_cast<QWidget *>(m_forwardButton), static_cast<QWidget *>(m_nextButton),
           static_cast<QWidget *>(m_openButton), static_cast<QWidget *>(m_infoButton),
           static_cast<QWidget *>(m_speedLabel), static_cast<QWidget *>(m_menuButton),
           static_cast<QWidget *>(m_durationLabel)})
@@ -204,10 +211,22 @@ void MainWindow::setupMenu()
     m_playList = new PlayList(this);
     m_playList->setObjectName(QStringLiteral("playList"));
     m_playList->setSaveFile(Config::defaultDir() + QStringLiteral("/playlist.qds"));
-    m_playList->load();
+    // A long list must not hold the window back: it arrives while the window shows.
+    m_playList->loadInBackground();
     connect(m_playList, &PlayList::aboutToPlay, this,
             QOverload<const QString &>::of(&MainWindow::play));
+    connect(m_playList, &PlayList::loaded, this, [this] {
+        if (m_mpris)
+            updateNeighbours();
+    });
     QMenu *playListMenu = m_menu->addMenu(tr("Play list"));
+    m_repeatAllAction = playListMenu->addAction(tr("Repeat all"));
+    m_repeatAllAction->setObjectName(QStringLiteral("repeatAll"));
+    m_repeatAllAction->setCheckable(true);
+    connect(m_repeatAllAction, &QAction::toggled, this, [this] {
+        if (m_mpris)
+            updateNeighbours();
+    });
     addWidgetEntry(playListMenu, m_playList);
 
     m_history = new PlayList(this);

@@ -164,8 +164,15 @@ private:
     // The session bus interface of media keys and desktop players; next and previous move
     // through the play list.
     void startMediaPlayerService();
+    // The row `step` away from the entry playing, round the list when it repeats; -1 for none.
+    int neighbourRow(int step) const;
     void playNeighbour(int step);
     void updateNeighbours();
+    // At the end of an entry of the play list the next one plays; after the last one the
+    // playback ends, unless the list repeats.
+    void playOn();
+    void recordInHistory();
+    void recordDuration();
     void workaroundRendererSize();
 
     // Life cycle
@@ -201,6 +208,9 @@ private:
     QToolButton *m_stopButton = nullptr;
     QToolButton *m_backwardButton = nullptr;
     QToolButton *m_forwardButton = nullptr;
+    QToolButton *m_previousButton = nullptr;
+    QToolButton *m_nextButton = nullptr;
+    QAction *m_repeatAllAction = nullptr;
     QToolButton *m_openButton = nullptr;
     QToolButton *m_infoButton = nullptr;
     QToolButton *m_menuButton = nullptr;

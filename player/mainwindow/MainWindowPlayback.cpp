@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -113,6 +114,8 @@ void MainWindow::initPlayer()
     qApp->installEventFilter(keys);
     connect(keys, &EventFilter::helpRequested, this, &MainWindow::help);
     connect(keys, &EventFilter::showNextOSD, this, &MainWindow::showNextOSD);
+    connect(keys, &EventFilter::nextRequested, this, [this] { playNeighbour(1); });
+    connect(keys, &EventFilter::previousRequested, this, [this] { playNeighbour(-1); });
 
     onAVFilterVideoConfigChanged();
     onAVFilterAudioConfigChanged();
@@ -132,6 +135,8 @@ void MainWindow::initPlayer()
 
     connect(m_stopButton, &QToolButton::clicked, this, &MainWindow::stopUnload);
     connect(m_forwardButton, &QToolButton::clicked, m_player, &VeVU::AVPlayer::seekForward);
+    connect(m_previousButton, &QToolButton::clicked, this, [this] { playNeighbour(-1); });
+    connect(m_nextButton, &QToolButton::clicked, this, [this] { playNeighbour(1); });
     connect(m_backwardButton, &QToolButton::clicked, m_player, &VeVU::AVPlayer::seekBackward);
     connect(m_volumeButton, &QToolButton::clicked, this, &MainWindow::showHideVolumeBar);
     connect(m_volumeSlider, &Slider::sliderPressed, this, &MainWindow::setVolume);
@@ -174,19 +179,35 @@ void MainWindow::startMediaPlayerService()
     m_mpris->registerOnBus();
 }
 
-void MainWindow::playNeighbour(int step)
+int MainWindow::neighbourRow(int step) const
 {
     const int row = m_playList->rowOf(m_file);
-    const QString url = row < 0 ? QString() : m_playList->itemAt(row + step).url();
-    if (!url.isEmpty())
-        play(url);
+    const int count = m_playList->count();
+    if (row < 0)
+        return -1;
+    const int neighbour = row + step;
+    if (neighbour >= 0 && neighbour < count)
+        return neighbour;
+    // A list that repeats goes round from its end to its start and back.
+    return m_repeatAllAction->isChecked() ? (neighbour + count) % count : -1;
+}
+
+void MainWindow::playNeighbour(int step)
+{
+    const int row = neighbourRow(step);
+    if (row >= 0)
+        play(m_playList->itemAt(row).url());
+}
+
+void MainWindow::playOn()
+{
+    playNeighbour(1);
 }
 
 void MainWindow::updateNeighbours()
 {
-    const int row = m_playList->rowOf(m_file);
-    m_mpris->setCanGoNext(row >= 0 && !m_playList->itemAt(row + 1).url().isEmpty());
-    m_mpris->setCanGoPrevious(row > 0);
+    m_mpris->setCanGoNext(neighbourRow(1) >= 0);
+    m_mpris->setCanGoPrevious(neighbourRow(-1) >= 0);
 }
 
 void MainWindow::applyCaptureSettings()
@@ -250,12 +271,6 @@ void MainWindow::play(const QString &name)
         m_player->setStartPosition(resumeAt);
     m_resuming = resumeAt > 0;
 
-    PlayListItem item;
-    item.setUrl(m_file);
-    item.setTitle(m_title);
-    item.setLastTime(resumeAt);
-    m_history->remove(m_file);
-    m_history->insertItemAt(item, 0);
     m_player->play(m_file);
 }
 
@@ -342,17 +357,42 @@ void MainWindow::onStartPlay()
         killTimer(m_cursorTimer);
     m_cursorTimer = startTimer(3000, Qt::CoarseTimer);
 
-    PlayListItem item = m_history->itemAt(0);
-    item.setUrl(m_file);
-    item.setTitle(m_title);
-    item.setDuration(m_player->duration());
-    m_history->setItemAt(item, 0);
+    recordInHistory();
+    recordDuration();
+    m_playList->setNowPlaying(m_file);
 
     updateChannelMenu();
     updateNeighbours();
     if (m_statisticsView && m_statisticsView->isVisible())
         m_statisticsView->setStatistics(m_player->statistics());
     qDebug("Rect: (%d, %d)", width(), height());
+}
+
+// Only media that started playing go into the history, on top, with their duration; the
+// resume point of an earlier playback stays with the entry.
+void MainWindow::recordInHistory()
+{
+    const int row = m_history->rowOf(m_file);
+    PlayListItem item = row >= 0 ? m_history->itemAt(row) : PlayListItem();
+    if (row < 0)
+        item.setLastTime(0);
+    item.setUrl(m_file);
+    item.setTitle(m_title);
+    item.setDuration(m_player->duration());
+    m_history->remove(m_file);
+    m_history->insertItemAt(item, 0);
+}
+
+void MainWindow::recordDuration()
+{
+    const int row = m_playList->rowOf(m_file);
+    if (row < 0 || m_player->duration() <= 0)
+        return;
+    PlayListItem item = m_playList->itemAt(row);
+    if (item.duration() == m_player->duration())
+        return;
+    item.setDuration(m_player->duration());
+    m_playList->setItemAt(item, row);
 }
 
 void MainWindow::onStopPlay()
@@ -386,6 +426,7 @@ void MainWindow::onStopPlay()
     unsetCursor();
     if (m_preview)
         m_preview->setFile(QString());
+    m_playList->setNowPlaying(QString());
 }
 
 void MainWindow::recordResumePosition()
@@ -454,7 +495,16 @@ void MainWindow::onMediaStatusChanged()
     case VeVU::InvalidMedia:
         status = tr("Invalid meida");
         break;
-    case VeVU::EndOfMedia:
+    case VeVU::EndOfMedia: {
+        onStopPlay();
+        // Once the engine has finished stopping, unless something else was asked to play.
+        const QString ended = m_file;
+        QTimer::singleShot(0, this, [this, ended] {
+            if (m_file == ended)
+                playOn();
+        });
+        break;
+    }
     case VeVU::UnknownMediaStatus:
         onStopPlay();
         break;

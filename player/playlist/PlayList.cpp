@@ -1,14 +1,16 @@
 #include "PlayList.h"
 
 #include "PlayListDelegate.h"
+#include "PlayListMerge.h"
 #include "PlayListModel.h"
 
-#include <QDataStream>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListView>
+#include <QLockFile>
+#include <QScrollBar>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -34,6 +36,24 @@ PlayList::PlayList(QWidget *parent)
     m_listView->setItemDelegate(m_delegate);
     m_listView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_listView->setMouseTracking(true);
+    m_listView->viewport()->setAttribute(Qt::WA_Hover);
+    // Rows fill the view's width and their titles are cut to it: nothing to scroll sideways.
+    m_listView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listView->setResizeMode(QListView::Adjust);
+    // Long lists are laid out in steps, so the window stays responsive.
+    m_listView->setLayoutMode(QListView::Batched);
+    m_listView->setBatchSize(500);
+    m_listView->setDragDropMode(QAbstractItemView::InternalMove);
+    m_listView->setDefaultDropAction(Qt::MoveAction);
+    m_listView->setDragEnabled(true);
+    m_listView->setDropIndicatorShown(true);
+    m_delegate->attachTo(m_listView);
+    auto markDirty = [this] { m_dirty = true; };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, markDirty);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, markDirty);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, markDirty);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, markDirty);
     m_listView->setToolTip(QStringLiteral("Ctrl/Shift + ") + tr("Click to select multiple"));
 
     QToolButton *clearButton = toolButton(tr("Clear"), this);
@@ -58,8 +78,8 @@ PlayList::PlayList(QWidget *parent)
 
 PlayList::~PlayList()
 {
-    qDebug("+++++++++++++~PlayList()");
-    save();
+    if (m_loader)
+        m_loader->wait();
 }
 
 void PlayList::setSaveFile(const QString &path)
@@ -84,32 +104,139 @@ int PlayList::maxRows() const
 
 void PlayList::load()
 {
-    QFile file(m_saveFile);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
-        return;
-    QDataStream stream(&file);
-    const QList<PlayListItem> items = PlayListItem::readList(stream);
-    // Each entry goes right after the one before it; a duplicate that moved an earlier copy
-    // leaves the list one shorter, so the row follows the list instead of the file position.
-    int row = 0;
-    for (const PlayListItem &item : items) {
-        if (m_maxRows > 0 && m_model->rowCount() >= m_maxRows)
-            break;
-        const int landed = insertItemAt(item, qMin(row, m_model->rowCount()));
-        if (landed >= 0)
-            row = landed + 1;
-    }
+    finishLoading();
+    PlayListFile file(m_saveFile);
+    file.read();
+    applyLoaded(file, PlayListMerge::withoutCopies(file.items()), false);
 }
 
-void PlayList::save()
+void PlayList::loadInBackground()
 {
-    QFile file(m_saveFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qWarning("File open error: %s", qUtf8Printable(file.errorString()));
+    if (m_loader)
         return;
+    m_loading = PlayListFile(m_saveFile);
+    m_loader = QThread::create([this] {
+        m_loading.read();
+        m_loadingUnique = PlayListMerge::withoutCopies(m_loading.items());
+    });
+    connect(m_loader, &QThread::finished, this, &PlayList::finishLoading);
+    m_loader->start();
+}
+
+bool PlayList::isLoading() const
+{
+    return m_loader != nullptr;
+}
+
+void PlayList::finishLoading()
+{
+    if (!m_loader)
+        return;
+    m_loader->wait();
+    delete m_loader;
+    m_loader = nullptr;
+    applyLoaded(m_loading, m_loadingUnique, true);
+    m_loading = PlayListFile();
+    m_loadingUnique.clear();
+    Q_EMIT loaded();
+}
+
+void PlayList::applyLoaded(const PlayListFile &file, const QList<PlayListItem> &unique,
+                           bool keepEarlyEntries)
+{
+    reportDamage(file);
+    m_base = file.items();
+    m_baseStamp = file.stamp();
+    const bool early = keepEarlyEntries && m_model->rowCount() > 0;
+    QList<PlayListItem> items = unique;
+    if (early)
+        items = PlayListMerge::withEarlyEntries(items, m_model->items(), m_maxRows > 0, m_maxRows);
+    else if (m_maxRows > 0 && items.size() > m_maxRows)
+        items.erase(items.begin() + m_maxRows, items.end());
+    m_model->setItems(items);
+    // What is shown differs from the file only by entries added meanwhile or dropped copies.
+    m_dirty = early || items.size() != file.items().size();
+}
+
+void PlayList::reportDamage(const PlayListFile &file)
+{
+    if (!file.isDamaged())
+        return;
+    qWarning("%s is damaged: %s; the damaged file is kept beside it when the list is saved",
+             qUtf8Printable(file.path()), qUtf8Printable(file.damageText()));
+    m_damaged = file;
+    m_damagedPending = file.size() > 0;
+}
+
+bool PlayList::save()
+{
+    finishLoading();
+    // One instance at a time reads, joins and replaces the file.
+    QLockFile lock(m_saveFile + QLatin1String(".lock"));
+    if (!lock.tryLock(2000) && lock.error() == QLockFile::LockFailedError)
+        qWarning("%s is locked by another instance; saving anyway", qUtf8Printable(m_saveFile));
+    QList<PlayListItem> items = m_model->items();
+    const PlayListFile::Stamp now = PlayListFile::stampOf(m_saveFile);
+    if (!m_dirty && !m_damagedPending && now.exists && now == m_baseStamp)
+        return true;
+    if (now != m_baseStamp) {
+        PlayListFile onDisk(m_saveFile);
+        onDisk.read();
+        reportDamage(onDisk);
+        items = mergedWith(onDisk);
     }
-    QDataStream stream(&file);
-    stream << m_model->items();
+    QString error;
+    if (!keepDamagedFile(&error)) {
+        qWarning("File open error: %s: the damaged list could not be kept (%s), so it is not "
+                 "replaced",
+                 qUtf8Printable(m_saveFile), qUtf8Printable(error));
+        return false;
+    }
+    const PlayListFile::Stamp written = PlayListFile::write(m_saveFile, items, &error);
+    if (!written.exists) {
+        qWarning("File open error: %s: %s", qUtf8Printable(m_saveFile), qUtf8Printable(error));
+        return false;
+    }
+    m_base = items;
+    m_baseStamp = written;
+    m_touched.clear();
+    m_dirty = false;
+    if (items.size() != m_model->rowCount() || items != m_model->items())
+        m_model->setItems(items);
+    return true;
+}
+
+QList<PlayListItem> PlayList::mergedWith(const PlayListFile &onDisk) const
+{
+    // A file removed meanwhile, or cut, says nothing about entries it lacks: only what it holds
+    // beyond what this instance read counts, nothing counts as removed by the other side.
+    QList<PlayListItem> base = m_base;
+    if (!onDisk.stamp().exists || onDisk.isDamaged()) {
+        QSet<QString> present;
+        for (const PlayListItem &item : onDisk.items())
+            present.insert(item.url());
+        base.erase(std::remove_if(base.begin(), base.end(),
+                                  [&present](const PlayListItem &item) {
+                                      return !present.contains(item.url());
+                                  }),
+                   base.end());
+    }
+    if (m_maxRows > 0)
+        return PlayListMerge::recent(m_model->items(), base, onDisk.items(), m_touched, m_maxRows);
+    return PlayListMerge::ordered(m_model->items(), base, onDisk.items(), m_touched);
+}
+
+bool PlayList::keepDamagedFile(QString *error)
+{
+    if (!m_damagedPending)
+        return true;
+    const QString kept = m_damaged.keepDamaged(error);
+    if (kept.isEmpty())
+        return false;
+    qWarning("The damaged %s is kept as %s", qUtf8Printable(m_saveFile), qUtf8Printable(kept));
+    m_damagedPending = false;
+    m_damaged = PlayListFile();
+    return true;
 }
 
 int PlayList::count() const
@@ -148,6 +275,7 @@ int PlayList::insertItemAt(const PlayListItem &item, int row)
         --row;
     }
     setItemAt(item, row);
+    m_touched.insert(item.url());
     return row;
 }
 
@@ -161,6 +289,7 @@ void PlayList::setItemAt(const PlayListItem &item, int row)
     if (row < 0 || row >= m_model->rowCount())
         return;
     m_model->setData(m_model->index(row), QVariant::fromValue(item), Qt::DisplayRole);
+    m_touched.insert(item.url());
 }
 
 void PlayList::remove(const QString &url)
@@ -218,15 +347,20 @@ void PlayList::dropRowsBeyond(int rows)
 
 int PlayList::rowOf(const QString &url) const
 {
-    PlayListItem item;
-    item.setUrl(url);
-    return findItem(item, 0, 1);
+    return m_model->rowOf(url);
+}
+
+void PlayList::setNowPlaying(const QString &url)
+{
+    m_delegate->setNowPlaying(url);
+    m_listView->viewport()->update();
 }
 
 int PlayList::findItem(const PlayListItem &item, int from, int step) const
 {
-    for (int row = from; row >= 0 && row < m_model->rowCount(); row += step) {
-        if (itemAt(row) == item)
+    const QList<PlayListItem> items = m_model->items();
+    for (int row = from; row >= 0 && row < items.size(); row += step) {
+        if (items.at(row) == item)
             return row;
     }
     return -1;

@@ -1,15 +1,19 @@
 #include "PlayListDelegate.h"
 
 #include "PlayListItem.h"
-#include "PlayListModel.h"
 
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <QPainterPath>
 
 namespace {
 
 constexpr int cellWidth = 320;
 constexpr int tallHeight = 30;
 constexpr int shortHeight = 20;
+constexpr int markWidth = 12;
 
 bool isSelected(const QStyleOptionViewItem &option)
 {
@@ -29,9 +33,64 @@ QFont textFont(int pixelSize, int weight)
     return font;
 }
 
+// A small triangle pointing right, as on a play button.
+void drawNowPlayingMark(QPainter *painter, int height)
+{
+    const qreal middle = qMin(height, tallHeight) / 2.0 - 2;
+    QPainterPath triangle;
+    triangle.moveTo(0, middle - 5);
+    triangle.lineTo(8, middle);
+    triangle.lineTo(0, middle + 5);
+    triangle.closeSubpath();
+    painter->fillPath(triangle, QColor(0, 120, 40));
+}
+
 } // namespace
 
 PlayListDelegate::PlayListDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+
+void PlayListDelegate::attachTo(QAbstractItemView *view)
+{
+    m_view = view;
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                for (const QItemSelection &changed : {selected, deselected}) {
+                    for (const QModelIndex &index : changed.indexes())
+                        announceSize(index);
+                }
+            });
+    connect(view, &QAbstractItemView::entered, this, &PlayListDelegate::setHoverRow);
+    view->viewport()->installEventFilter(this);
+}
+
+void PlayListDelegate::setNowPlaying(const QString &url)
+{
+    m_nowPlaying = url;
+}
+
+bool PlayListDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // entered() follows the mouse from row to row; leaving the rows ends the hover.
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Leave)
+        setHoverRow(QModelIndex());
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+void PlayListDelegate::setHoverRow(const QModelIndex &index)
+{
+    if (index == m_hovered)
+        return;
+    const QModelIndex before = m_hovered;
+    m_hovered = index;
+    announceSize(before);
+    announceSize(index);
+}
+
+void PlayListDelegate::announceSize(const QModelIndex &index)
+{
+    if (index.isValid())
+        Q_EMIT sizeHintChanged(index);
+}
 
 void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                              const QModelIndex &index) const
@@ -42,29 +101,38 @@ void PlayListDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     }
     const PlayListItem item = value.value<PlayListItem>();
-    const QRect band(0, 0, cellWidth, tallHeight);
+    // Everything stays within the row's own rectangle, whatever height the view gave it.
+    const QRect band(0, 0, option.rect.width(), option.rect.height());
 
     painter->save();
+    painter->setClipRect(option.rect);
     painter->translate(option.rect.topLeft());
     painter->setRenderHint(QPainter::Antialiasing);
 
-    trackSelection(option, index.row());
     if (isSelected(option))
         painter->fillRect(band, QColor(0, 100, 200, 100));
-    if (isHovered(option)) {
-        trackHover(index);
+    if (isHovered(option))
         painter->fillRect(band, QColor(0, 100, 200, 30));
-    }
     const bool emphasised = isSelected(option) || isHovered(option);
 
-    painter->setFont(textFont(12, emphasised ? QFont::Bold : QFont::Normal));
+    const bool nowPlaying = !m_nowPlaying.isEmpty() && item.url() == m_nowPlaying;
     painter->translate(4, 2);
-    painter->drawText(QRectF(0, 0, cellWidth - 8, 16), item.title(), QTextOption());
+    int indent = 0;
+    if (nowPlaying) {
+        drawNowPlayingMark(painter, band.height());
+        indent = markWidth;
+    }
+    const QFont titleFont = textFont(12, emphasised || nowPlaying ? QFont::Bold : QFont::Normal);
+    painter->setFont(titleFont);
+    const int titleWidth = qMax(0, band.width() - 8 - indent);
+    const QString title =
+        QFontMetrics(titleFont).elidedText(item.title(), Qt::ElideMiddle, titleWidth);
+    painter->drawText(QRectF(indent, 0, titleWidth, 16), title, QTextOption());
     painter->translate(0, 22);
-    if (emphasised) {
+    if (emphasised && band.height() >= tallHeight) {
         painter->save();
         painter->setFont(textFont(8, QFont::Normal));
-        painter->drawText(QPointF(0, 0),
+        painter->drawText(QPointF(indent, 0),
                           item.lastTimeString() + QLatin1Char('/') + item.durationString());
         painter->restore();
     }
@@ -75,33 +143,17 @@ QSize PlayListDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
 {
     if (!index.data(Qt::DisplayRole).canConvert<PlayListItem>())
         return QStyledItemDelegate::sizeHint(option, index);
-    return QSize(cellWidth, isEmphasised(option, index.row()) ? tallHeight : shortHeight);
+    // As wide as the view shows, so that it never scrolls sideways.
+    const int width = m_view ? m_view->viewport()->width() : cellWidth;
+    return QSize(width, isTall(option, index) ? tallHeight : shortHeight);
 }
 
-bool PlayListDelegate::isEmphasised(const QStyleOptionViewItem &option, int row) const
+bool PlayListDelegate::isTall(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return isHovered(option) || isSelected(option) || row == m_hoverRow
-           || m_selectedRows.contains(row);
-}
-
-void PlayListDelegate::trackSelection(const QStyleOptionViewItem &option, int row) const
-{
-    // Membership is all that counts, so repaints of a selected row do not grow the list.
-    if (isSelected(option)) {
-        if (!m_selectedRows.contains(row))
-            m_selectedRows.append(row);
-    } else {
-        m_selectedRows.removeAll(row);
-    }
-}
-
-// A newly hovered row grows, and the row hovered before may shrink: both need a new layout.
-void PlayListDelegate::trackHover(const QModelIndex &index) const
-{
-    if (index.row() == m_hoverRow)
-        return;
-    m_hoverRow = index.row();
-    auto *model = qobject_cast<const PlayListModel *>(index.model());
-    if (model)
-        const_cast<PlayListModel *>(model)->updateLayout();
+    if (isHovered(option) || isSelected(option))
+        return true;
+    if (!m_view)
+        return false;
+    return index == m_hovered
+           || (m_view->selectionModel() && m_view->selectionModel()->isSelected(index));
 }

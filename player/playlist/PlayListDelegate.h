@@ -1,27 +1,40 @@
 #pragma once
 
-#include <QList>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
+class QAbstractItemView;
+
 // Paints an entry as its title, and for a selected or hovered entry a tinted band with the last
-// position and the duration below the title. Such rows are taller; the row last under the mouse
-// keeps its height until another row is hovered. Attach it only to views of a PlayListModel.
+// position and the duration below the title; the entry that plays now carries a mark. Selected
+// and hovered rows are taller: attached to a view, the delegate follows the view's selection and
+// the row under the mouse and has the view lay its rows out again whenever a height changes, so
+// a row is always drawn within its own height.
 class PlayListDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     explicit PlayListDelegate(QObject *parent = nullptr);
 
+    // Follows the view's selection and hover; call after the view has its model.
+    void attachTo(QAbstractItemView *view);
+    // The url of the entry that plays now; empty for none.
+    void setNowPlaying(const QString &url);
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
-private:
-    bool isEmphasised(const QStyleOptionViewItem &option, int row) const;
-    void trackSelection(const QStyleOptionViewItem &option, int row) const;
-    void trackHover(const QModelIndex &index) const;
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
-    // Rows as last painted; refreshed by painting, not by row insertion or removal.
-    mutable QList<int> m_selectedRows;
-    mutable int m_hoverRow = -1;
+private:
+    bool isTall(const QStyleOptionViewItem &option, const QModelIndex &index) const;
+    void setHoverRow(const QModelIndex &index);
+    void announceSize(const QModelIndex &index);
+
+    QPointer<QAbstractItemView> m_view;
+    QPersistentModelIndex m_hovered;
+    QString m_nowPlaying;
 };

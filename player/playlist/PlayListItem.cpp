@@ -14,6 +14,13 @@ QString timeString(qint64 ms)
     return QTime(0, 0).addMSecs(static_cast<qint32>(ms)).toString(QStringLiteral("HH:mm:ss"));
 }
 
+// No player writes negative times or ratings beyond five stars: such a record is damage that
+// happened to have the right length (garbage over fixed-size fields).
+bool isPlausible(const PlayListItem &item)
+{
+    return item.duration() >= 0 && item.lastTime() >= 0 && item.stars() >= 0 && item.stars() <= 5;
+}
+
 } // namespace
 
 void PlayListItem::setTitle(const QString &title)
@@ -83,21 +90,29 @@ bool PlayListItem::operator==(const PlayListItem &other) const
     return m_url == other.m_url;
 }
 
-QList<PlayListItem> PlayListItem::readList(QDataStream &stream)
+QList<PlayListItem> PlayListItem::readList(QDataStream &stream, ListReport *report)
 {
+    ListReport found;
     QList<PlayListItem> items;
-    quint32 count = 0;
-    stream >> count;
-    if (stream.status() != QDataStream::Ok)
-        return {};
+    const QIODevice *device = stream.device();
+    auto position = [device] { return device ? device->pos() : qint64(0); };
+    qint64 recordStart = position();
+    stream >> found.announced;
     // Grows one complete record at a time, so a count the data cannot back costs nothing.
-    for (quint32 i = 0; i < count; ++i) {
+    for (quint32 i = 0; stream.status() == QDataStream::Ok && i < found.announced; ++i) {
+        recordStart = position();
         PlayListItem item;
         stream >> item;
-        if (stream.status() != QDataStream::Ok)
-            return {};
-        items.append(item);
+        if (stream.status() == QDataStream::Ok && !isPlausible(item))
+            stream.setStatus(QDataStream::ReadCorruptData);
+        if (stream.status() == QDataStream::Ok)
+            items.append(item);
     }
+    if (stream.status() != QDataStream::Ok)
+        found.damageAt = recordStart;
+    found.intact = items.size();
+    if (report)
+        *report = found;
     return items;
 }
 

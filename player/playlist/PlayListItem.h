@@ -28,9 +28,18 @@ public:
     bool operator==(const PlayListItem &other) const;
     bool operator!=(const PlayListItem &other) const { return !(*this == other); }
 
-    // Reads a stored list (count, then records). A damaged list, or a count larger than the
-    // records present, gives an empty list; the count is never trusted for an allocation.
-    static QList<PlayListItem> readList(QDataStream &stream);
+    // What reading a stored list found: the records its count announced, the ones read intact,
+    // and where the damage starts (-1 for an intact list).
+    struct ListReport {
+        quint32 announced = 0;
+        int intact = 0;
+        qint64 damageAt = -1;
+        bool damaged() const { return damageAt >= 0; }
+    };
+    // Reads a stored list (count, then records). A damaged list (cut, garbage, a count larger
+    // than the records present) gives the intact records before the damage; the count is never
+    // trusted for an allocation.
+    static QList<PlayListItem> readList(QDataStream &stream, ListReport *report = nullptr);
 
 private:
     QString m_title;

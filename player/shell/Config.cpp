@@ -2,6 +2,7 @@
 
 #include "OldDataMigration.h"
 #include "appDataDir.h"
+#include "writeSettingsAtomically.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -532,7 +533,16 @@ void Config::save()
     if (d->loading)
         return;
     qDebug("sync config to %s", qUtf8Printable(d->iniPath));
-    QSettings settings(d->iniPath, QSettings::IniFormat);
+    QString error;
+    if (!writeSettingsAtomically(
+            d->iniPath, [this](QSettings &settings) { writeTo(settings); }, &error))
+        qWarning("failed to write config file %s: %s", qUtf8Printable(d->iniPath),
+                 qUtf8Printable(error));
+    qDebug("sync end");
+}
+
+void Config::writeTo(QSettings &settings) const
+{
     settings.setValue(QStringLiteral("log"), d->logLevel);
     settings.setValue(QStringLiteral("language"), d->language);
     settings.setValue(QStringLiteral("last_file"), d->lastFile);
@@ -611,10 +621,6 @@ void Config::save()
     settings.endGroup();
 
     settings.setValue(QStringLiteral("buffer/value"), d->bufferValue);
-    settings.sync();
-    if (settings.status() != QSettings::NoError)
-        qWarning("failed to write config file %s", qUtf8Printable(d->iniPath));
-    qDebug("sync end");
 }
 
 bool Config::reset()

@@ -8,6 +8,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class QSettings;
+
 // The player's process-wide settings: one property per setting, loaded from an INI file in the
 // application data directory, written back on save() and at application quit. It also keeps the
 // play history in an SQLite database beside the INI file.
@@ -257,6 +259,7 @@ Q_SIGNALS:
     void historyChanged();
 
 private:
+    void writeTo(QSettings &settings) const;
     class Data;
 
     Config();

@@ -1,4 +1,5 @@
 #include "Config.h"
+#include "FileSizeLimit.h"
 #include "MessageLog.h"
 #include "appDataDir.h"
 
@@ -8,6 +9,8 @@
 #include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -162,6 +165,7 @@ private Q_SLOTS:
     void setterSignalOrder();
     void setterVariants();
     void decoderPriorityAndZeroCopySaveAtOnce();
+    void iniIsReplacedWholeOrNotAtAll();
     void iniRoundTrip();
     void storedValues_data();
     void storedValues();
@@ -390,6 +394,46 @@ void TestConfig::decoderPriorityAndZeroCopySaveAtOnce()
     config.setZeroCopy(false);
     QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("decoder/video/zeroCopy").toBool(),
              false);
+}
+
+// The INI file is replaced whole: a new file renamed over the old one (a new inode), keys of
+// other versions kept, and on a full disk the old file stays byte for byte, the reason logged.
+void TestConfig::iniIsReplacedWholeOrNotAtAll()
+{
+    Config &config = Config::instance();
+    writeFile(iniPath(), "[other]\nkey=kept\n");
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &before), 0);
+    config.setLastFile(QStringLiteral("/media/first.mkv"));
+    config.save();
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(iniPath()).constData(), &after), 0);
+    QVERIFY(after.st_ino != before.st_ino);
+    QCOMPARE(QSettings(iniPath(), QSettings::IniFormat).value("other/key").toString(),
+             QStringLiteral("kept"));
+
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+    config.setLastFile(QStringLiteral("/media/") + QString(4000, QLatin1Char('x')) + ".mkv");
+    MessageLog log;
+    {
+        FileSizeLimit full(rlim_t(saved.size()) + 200);
+        config.save();
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
+    const QStringList warnings = log.warnings();
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith("failed to write config file " + iniPath()
+                                         + ": File too large"),
+             qPrintable(warnings.first()));
+    const QStringList left =
+        QDir(QFileInfo(iniPath()).path()).entryList({"Player.ini*"}, QDir::Files);
+    QCOMPARE(left, QStringList{"Player.ini"});
+    config.setLastFile(QString());
+    config.save();
 }
 
 void TestConfig::iniRoundTrip()

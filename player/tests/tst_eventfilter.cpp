@@ -99,6 +99,8 @@ private Q_SLOTS:
         QWidget *window = m_window;
         QSignalSpy osd(m_filter, &EventFilter::showNextOSD);
         QSignalSpy help(m_filter, &EventFilter::helpRequested);
+        QSignalSpy next(m_filter, &EventFilter::nextRequested);
+        QSignalSpy previous(m_filter, &EventFilter::previousRequested);
         auto near = [](double a, double b) { return qAbs(a - b) < 1e-9; };
         auto speedFrom = [player](double speed) { return [=] { player->setSpeed(speed); }; };
         auto speedIs = [=](double speed) { return [=] { return near(player->speed(), speed); }; };
@@ -190,8 +192,10 @@ private Q_SLOTS:
             {"f1", Qt::Key_F1, none, false, true, nothing, [&help] { return help.count() == 1; }},
             {"unlisted key", Qt::Key_Z, none, false, false, nothing,
              [&osd, &help] { return osd.count() == 1 && help.count() == 1; }},
-            {"n steps a frame", Qt::Key_N, none, false, true, [=] { pausedAt(1000); },
-             [=] { return player->position() == 1040; }},
+            {"n asks for the next entry", Qt::Key_N, none, false, true, [=] { pausedAt(1040); },
+             [&next] { return next.count() == 1; }},
+            {"p asks for the previous entry", Qt::Key_P, none, false, true, nothing,
+             [&previous] { return previous.count() == 1; }},
             {"b steps back", Qt::Key_B, none, false, true, nothing,
              [=] { return player->position() == 1000 && player->isPaused(); }},
             {"0 seeks to the start", Qt::Key_0, none, false, true, nothing,
@@ -204,12 +208,7 @@ private Q_SLOTS:
             QVERIFY2(sendKey(row.key, row.modifiers, row.autoRepeat) == row.consumed, row.name);
             QTRY_VERIFY2_WITH_TIMEOUT(row.holds(), row.name, 10000);
         }
-
-        // P replays the media the player last had.
-        QSignalSpy started(m_player, &VeVU::AVPlayer::started);
-        QVERIFY(sendKey(Qt::Key_P));
-        QVERIFY(started.wait(20000));
-        QCOMPARE(m_player->file(), m_clip);
+        QCOMPARE(next.count(), 1);
     }
 
     void keysNeedingAnActiveWindow()

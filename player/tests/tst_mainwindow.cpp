@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include <clocale>
@@ -129,8 +131,14 @@ private Q_SLOTS:
     void osdTextIsDrawnOverTheVideo();
     void resumeStartsWhereThePlaybackStopped_data();
     void resumeStartsWhereThePlaybackStopped();
+    void listPlaysOn_data();
+    void listPlaysOn();
+    void nextAndPreviousGoThroughTheList();
+    void historyKeepsOnlyMediaThatStarted();
 
 private:
+    PlayList *emptyPlayList();
+    QString shortClip(const QString &name);
     void startWindow();
     void startPlaying(const QString &file);
     VeVU::AVPlayer *player() const { return m_window->findChild<VeVU::AVPlayer *>(); }
@@ -187,6 +195,146 @@ void tst_MainWindow::resumeStartsWhereThePlaybackStopped()
     // The resume point served that start only.
     QCOMPARE(player()->startPosition(), qint64(0));
     Config::instance().setResumePlayback(false);
+}
+
+QString tst_MainWindow::shortClip(const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    if (!QFile::exists(path))
+        makeClip({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("color=c=red:s=64x48:r=25:d=0.6"), QStringLiteral("-c:v"),
+                  QStringLiteral("mpeg4")},
+                 path);
+    return path;
+}
+
+PlayList *tst_MainWindow::emptyPlayList()
+{
+    auto *list = m_window->findChild<PlayList *>(QStringLiteral("playList"));
+    if (list->isLoading())
+        QSignalSpy(list, &PlayList::loaded).wait(kWaitMs);
+    list->clearItems();
+    return list;
+}
+
+void tst_MainWindow::listPlaysOn_data()
+{
+    QTest::addColumn<bool>("repeatAll");
+    QTest::newRow("the last entry ends the playback") << false;
+    QTest::newRow("repeat all starts the first again") << true;
+}
+
+// At the end of an entry the next one plays; after the last one the playback ends, unless the
+// list repeats. The entry playing carries the mark and gets its duration.
+void tst_MainWindow::listPlaysOn()
+{
+    QFETCH(bool, repeatAll);
+    const QString first = shortClip(QStringLiteral("first.mkv"));
+    const QString second = shortClip(QStringLiteral("second.mkv"));
+    startWindow();
+    PlayList *list = emptyPlayList();
+    m_window->findChild<QAction *>(QStringLiteral("repeatAll"))->setChecked(repeatAll);
+    QStringList played;
+    connect(player(), &VeVU::AVPlayer::started, this,
+            [this, &played] { played.append(player()->file()); });
+    m_window->openFiles({first, second});
+    QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 2, kWaitMs);
+    QCOMPARE(played.mid(0, 2), (QStringList{first, second}));
+    QVERIFY(list->itemAt(0).duration() > 400);
+    if (repeatAll) {
+        QTRY_VERIFY_WITH_TIMEOUT(played.size() >= 3, kWaitMs);
+        QCOMPARE(played.at(2), first);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->isPlaying(), kWaitMs);
+        QTest::qWait(500);
+        QCOMPARE(played.size(), 2);
+        QVERIFY(list->itemAt(1).duration() > 400);
+    }
+    player()->stop();
+    m_window->findChild<QAction *>(QStringLiteral("repeatAll"))->setChecked(false);
+}
+
+bool hasMarkColour(const QImage &image, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.green() > 90 && pixel.red() < 40 && pixel.blue() < 70)
+                return true;
+        }
+    }
+    return false;
+}
+
+void tst_MainWindow::nextAndPreviousGoThroughTheList()
+{
+    const QStringList files{shortClip(QStringLiteral("first.mkv")),
+                            shortClip(QStringLiteral("second.mkv")), m_clip};
+    startWindow();
+    PlayList *list = emptyPlayList();
+    for (const QString &file : files)
+        list->insert(file, list->count());
+    auto *next = m_window->findChild<QToolButton *>(QStringLiteral("nextButton"));
+    auto *previous = m_window->findChild<QToolButton *>(QStringLiteral("previousButton"));
+    QVERIFY(next && previous);
+    startPlaying(files.at(1));
+    next->click();
+    QTRY_COMPARE_WITH_TIMEOUT(player()->file(), files.at(2), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player()->isPlaying(), kWaitMs);
+    // The last entry has no next one.
+    next->click();
+    QTest::qWait(300);
+    QCOMPARE(player()->file(), files.at(2));
+    previous->click();
+    QTRY_COMPARE_WITH_TIMEOUT(player()->file(), files.at(1), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player()->isPlaying() && timeSlider()->isEnabled(), kWaitMs);
+
+    // The playing entry is marked, the others not.
+    auto *view = list->findChild<QListView *>();
+    // As the play list menu shows it.
+    list->resize(360, 200);
+    list->grab();
+    view->doItemsLayout();
+    const QImage shown = view->viewport()->grab().toImage();
+    auto markArea = [view](int row) {
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        return QRect(rect.left(), rect.top(), 16, rect.height());
+    };
+    QVERIFY(hasMarkColour(shown, markArea(1)));
+    QVERIFY(!hasMarkColour(shown, markArea(0)));
+    QVERIFY(!hasMarkColour(shown, markArea(2)));
+
+    // A list that repeats goes round: before the first entry comes the last.
+    m_window->findChild<QAction *>(QStringLiteral("repeatAll"))->setChecked(true);
+    previous->click();
+    QTRY_COMPARE_WITH_TIMEOUT(player()->file(), files.at(0), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player()->isPlaying() && timeSlider()->isEnabled(), kWaitMs);
+    previous->click();
+    QTRY_COMPARE_WITH_TIMEOUT(player()->file(), files.at(2), kWaitMs);
+    m_window->findChild<QAction *>(QStringLiteral("repeatAll"))->setChecked(false);
+    player()->stop();
+}
+
+// Files that never started (missing, random bytes) stay out of the history.
+void tst_MainWindow::historyKeepsOnlyMediaThatStarted()
+{
+    const QString garbage = m_dir.filePath(QStringLiteral("random.mkv"));
+    QFile file(garbage);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 1024; ++i)
+        file.write(QByteArray::number(quint32(i * 2654435761u), 16));
+    file.close();
+    startWindow();
+    auto *history = m_window->findChild<PlayList *>(QStringLiteral("history"));
+    BoxCloser closer;
+    for (const QString &never : {m_dir.filePath(QStringLiteral("missing.mkv")), garbage}) {
+        const int errors = closer.titles.size();
+        m_window->play(never);
+        QTRY_VERIFY_WITH_TIMEOUT(closer.titles.size() > errors, kWaitMs);
+        QCOMPARE(history->rowOf(never), -1);
+    }
+    startPlaying(m_clip);
+    QCOMPARE(history->itemAt(0).url(), m_clip);
 }
 
 void tst_MainWindow::initTestCase()

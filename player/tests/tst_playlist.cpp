@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "MessageLog.h"
 #include "PlayList.h"
 
@@ -6,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +91,43 @@ QByteArray storedList(const QList<PlayListItem> &items)
     return data;
 }
 
+QList<PlayListItem> numberedItems(int count)
+{
+    QList<PlayListItem> items;
+    for (int i = 0; i < count; ++i)
+        items.append(item(QStringLiteral("/media/clip-%1.mkv").arg(i, 2, 10, QLatin1Char('0'))));
+    return items;
+}
+
+QStringList urlsOf(const QList<PlayListItem> &items)
+{
+    QStringList result;
+    for (const PlayListItem &entry : items)
+        result.append(entry.url());
+    return result;
+}
+
+// Where each record of a stored list ends, from the start of the file.
+QList<int> recordEnds(const QList<PlayListItem> &items)
+{
+    QList<int> ends;
+    int end = 4;
+    for (const PlayListItem &entry : items) {
+        QByteArray record;
+        QDataStream stream(&record, QIODevice::WriteOnly);
+        stream << entry;
+        end += record.size();
+        ends.append(end);
+    }
+    return ends;
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
 } // namespace
 
 class TestPlayList : public QObject
@@ -109,11 +149,18 @@ private Q_SLOTS:
     void loadRestoresSavedList();
     void loadKeepsEveryEntryAfterDuplicate();
     void loadStopsAtMaximum();
-    void loadOfMissingOrDamagedFileIsEmpty_data();
-    void loadOfMissingOrDamagedFileIsEmpty();
+    void loadOfMissingFileIsEmptyAndSilent();
+    void damagedListKeepsItsIntactEntries_data();
+    void damagedListKeepsItsIntactEntries();
     void unwritableSaveFileIsLogged();
+    void saveReplacesTheFileAtomically();
+    void failedSaveKeepsThePreviousFile();
     void doubleClickAnnouncesAndSaves();
-    void destructorSaves();
+    void destructorWritesNothing();
+    void saveKeepsWhatAnotherInstanceWrote_data();
+    void saveKeepsWhatAnotherInstanceWrote();
+    void backgroundLoadKeepsEntriesAddedMeanwhile_data();
+    void backgroundLoadKeepsEntriesAddedMeanwhile();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -351,31 +398,76 @@ void TestPlayList::loadStopsAtMaximum()
     QCOMPARE(urls(*m_list), numbered(20));
 }
 
-void TestPlayList::loadOfMissingOrDamagedFileIsEmpty_data()
+void TestPlayList::loadOfMissingFileIsEmptyAndSilent()
 {
-    QTest::addColumn<bool>("exists");
-    QTest::addColumn<QByteArray>("data");
-    QTest::newRow("missing") << false << QByteArray();
-    QTest::newRow("empty") << true << QByteArray();
-    QTest::newRow("four zero bytes") << true << bytes("00000000");
-    QTest::newRow("count larger than records")
-        << true
-        << bytes("00000002 00000002 0061 00000002 0061 0000000000000000"
-                 " 0000000000000000 00000000");
-    QTest::newRow("truncated record") << true << bytes("00000001 00000002 0061 0000");
-    QTest::newRow("huge count") << true << bytes("7ffffffe 00000002 0061");
-}
-
-void TestPlayList::loadOfMissingOrDamagedFileIsEmpty()
-{
-    QFETCH(bool, exists);
-    QFETCH(QByteArray, data);
-    if (exists)
-        writeFile(m_list->saveFile(), data);
     MessageLog log;
     m_list->load();
     QCOMPARE(rowCount(*m_list), 0);
     QVERIFY(log.isEmpty());
+    QVERIFY(m_list->save());
+    QCOMPARE(readFile(m_list->saveFile()), bytes("00000000"));
+}
+
+void TestPlayList::damagedListKeepsItsIntactEntries_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::addColumn<int>("surviving");
+    QTest::addColumn<bool>("keptAsBad");
+
+    const QList<PlayListItem> items = numberedItems(30);
+    const QByteArray intact = storedList(items);
+    const QList<int> ends = recordEnds(items);
+    const int cut = intact.size() * 6 / 10;
+    const int beforeCut = int(std::upper_bound(ends.begin(), ends.end(), cut) - ends.begin());
+    QByteArray garbage = intact;
+    garbage.replace(cut, 64, QByteArray(64, char(0xa5)));
+    QByteArray hugeCount = intact;
+    hugeCount.replace(0, 4, bytes("7fffffff"));
+    QByteArray hugeString = intact;
+    hugeString.replace(ends.at(9), 4, bytes("7ffffffe"));
+
+    QTest::newRow("cut at 60 %") << intact.left(cut) << beforeCut << true;
+    QTest::newRow("garbage at 60 %") << garbage << beforeCut << true;
+    QTest::newRow("random bytes from 60 % on")
+        << intact.left(cut) + bytes("8c1f 03d2 77a0 5b19 e4c6 0f31") << beforeCut << true;
+    QTest::newRow("huge count") << hugeCount << 30 << true;
+    QTest::newRow("huge string length in record 11") << hugeString << 10 << true;
+    QTest::newRow("count cut short") << bytes("0000") << 0 << true;
+    QTest::newRow("no bytes (a cut save of the past)") << QByteArray() << 0 << false;
+}
+
+// The records before the damage stay; the damage is logged; the first save keeps the damaged
+// file beside the list, later saves leave that copy alone.
+void TestPlayList::damagedListKeepsItsIntactEntries()
+{
+    QFETCH(QByteArray, damaged);
+    QFETCH(int, surviving);
+    QFETCH(bool, keptAsBad);
+    writeFile(m_list->saveFile(), damaged);
+    MessageLog log;
+    m_list->load();
+    QCOMPARE(urls(*m_list), urlsOf(numberedItems(30).mid(0, surviving)));
+    QCOMPARE(log.warnings().size(), 1);
+    QVERIFY2(
+        log.warnings().first().contains(QStringLiteral("is damaged: kept %1 of ").arg(surviving)),
+        qPrintable(log.warnings().first()));
+
+    m_list->insert(QStringLiteral("/media/new.mkv"), m_list->count());
+    QVERIFY(m_list->save());
+    const QString bad = m_list->saveFile() + QStringLiteral(".bad");
+    QCOMPARE(QFile::exists(bad), keptAsBad);
+    if (keptAsBad)
+        QCOMPARE(readFile(bad), damaged);
+    QCOMPARE(urlsOf(PlayListItem::readList(
+                 *std::make_unique<QDataStream>(readFile(m_list->saveFile())))),
+             urls(*m_list));
+
+    m_list->remove(QStringLiteral("/media/new.mkv"));
+    QVERIFY(m_list->save());
+    QVERIFY(!QFile::exists(bad + QStringLiteral(".1")));
+    if (keptAsBad)
+        QCOMPARE(readFile(bad), damaged);
+    QCOMPARE(rowCount(*m_list), surviving);
 }
 
 void TestPlayList::unwritableSaveFileIsLogged()
@@ -388,8 +480,56 @@ void TestPlayList::unwritableSaveFileIsLogged()
     QCOMPARE(warnings.size(), 1);
     QVERIFY2(warnings.first().startsWith(QStringLiteral("File open error: ")),
              qPrintable(warnings.first()));
+    QVERIFY2(warnings.first().contains(QStringLiteral("no/such/dir/playlist.qds: ")),
+             qPrintable(warnings.first()));
     QCOMPARE(urls(*m_list), QStringList{"a"});
     m_list->setSaveFile(path(QStringLiteral("playlist.qds")));
+}
+
+// Each save writes a new file and renames it over the old one: the old inode is never
+// truncated, and no temporary file stays behind.
+void TestPlayList::saveReplacesTheFileAtomically()
+{
+    fill(*m_list, {"a", "b"});
+    QVERIFY(m_list->save());
+    const quint64 first = inodeOf(m_list->saveFile());
+    QFile old(m_list->saveFile());
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    fill(*m_list, {"c"});
+    QVERIFY(m_list->save());
+    QVERIFY(inodeOf(m_list->saveFile()) != first);
+    // A reader that had the old file open still reads it whole.
+    QCOMPARE(old.readAll(), storedList({item("a"), item("b")}));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("playlist.qds")});
+}
+
+void TestPlayList::failedSaveKeepsThePreviousFile()
+{
+    const QList<PlayListItem> previous = numberedItems(19);
+    writeFile(m_list->saveFile(), storedList(previous));
+    m_list->load();
+    for (const PlayListItem &entry : numberedItems(60).mid(19))
+        m_list->insertItemAt(entry, 0);
+    MessageLog log;
+    {
+        // Room for the old list, not for the new one.
+        FileSizeLimit full(storedList(previous).size() + 100);
+        QVERIFY(!m_list->save());
+    }
+    QCOMPARE(readFile(m_list->saveFile()), storedList(previous));
+    QCOMPARE(log.warnings().size(), 1);
+    QVERIFY2(log.warnings().first().startsWith(QStringLiteral("File open error: ")),
+             qPrintable(log.warnings().first()));
+    QVERIFY2(log.warnings().first().contains(QStringLiteral("File too large")),
+             qPrintable(log.warnings().first()));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("playlist.qds")});
+    // With room again, the next save writes everything.
+    QVERIFY(m_list->save());
+    QCOMPARE(
+        PlayListItem::readList(*std::make_unique<QDataStream>(readFile(m_list->saveFile()))).size(),
+        60);
 }
 
 void TestPlayList::doubleClickAnnouncesAndSaves()
@@ -407,14 +547,134 @@ void TestPlayList::doubleClickAnnouncesAndSaves()
     QCOMPARE(readFile(m_list->saveFile()).left(4), bytes("00000002"));
 }
 
-void TestPlayList::destructorSaves()
+// The owner saves once at exit; the list's own end must not write the file a second time.
+void TestPlayList::destructorWritesNothing()
 {
     fill(*m_list, {"a", "b", "c"});
     const QString saveFile = m_list->saveFile();
-    MessageLog log;
     m_list.reset();
-    QCOMPARE(log.debugs(), QStringList{"+++++++++++++~PlayList()"});
-    QCOMPARE(readFile(saveFile).left(4), bytes("00000003"));
+    QVERIFY(!QFile::exists(saveFile));
+}
+
+void TestPlayList::saveKeepsWhatAnotherInstanceWrote_data()
+{
+    QTest::addColumn<int>("maxRows");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("firstDoes");
+    QTest::addColumn<QStringList>("secondDoes");
+    QTest::addColumn<QStringList>("result");
+    // Steps: "+x" appends (play list) or plays (history) x, "-x" removes x.
+    QTest::newRow("play list: both add") << -1 << QStringList{"a", "b"} << QStringList{"+c"}
+                                         << QStringList{"+d"} << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("play list: one removes, one adds")
+        << -1 << QStringList{"a", "b", "c"} << QStringList{"-b"} << QStringList{"+d"}
+        << QStringList{"a", "c", "d"};
+    QTest::newRow("play list: both remove") << -1 << QStringList{"a", "b", "c"} << QStringList{"-a"}
+                                            << QStringList{"-c"} << QStringList{"b"};
+    QTest::newRow("history: both play") << 20 << QStringList{"a", "b"} << QStringList{"+x"}
+                                        << QStringList{"+y"} << QStringList{"x", "y", "a", "b"};
+    QTest::newRow("history: one replays an old entry")
+        << 20 << QStringList{"a", "b", "c"} << QStringList{"+c"} << QStringList{"+y"}
+        << QStringList{"c", "y", "a", "b"};
+    QTest::newRow("history: one removes an entry")
+        << 20 << QStringList{"a", "b", "c"} << QStringList{"-b"} << QStringList{"+y"}
+        << QStringList{"y", "a", "c"};
+    QStringList twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.append(QString::number(i));
+    QTest::newRow("history: newest 20 of both")
+        << 20 << twenty << QStringList{"+x", "+z"} << QStringList{"+y"}
+        << QStringList{"z", "x", "y"} + twenty.mid(0, 17);
+}
+
+// Two instances read the same file; the second saves first. The first one's save keeps the
+// second's changes and adds its own.
+void TestPlayList::saveKeepsWhatAnotherInstanceWrote()
+{
+    QFETCH(int, maxRows);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, firstDoes);
+    QFETCH(QStringList, secondDoes);
+    QFETCH(QStringList, result);
+    QList<PlayListItem> items;
+    for (const QString &url : stored)
+        items.append(item(url));
+    writeFile(m_list->saveFile(), storedList(items));
+
+    PlayList second;
+    for (PlayList *list : {m_list.data(), &second}) {
+        list->setSaveFile(m_list->saveFile());
+        list->setMaxRows(maxRows);
+        list->load();
+    }
+    auto apply = [maxRows](PlayList &list, const QStringList &steps) {
+        for (const QString &step : steps) {
+            const QString url = step.mid(1);
+            if (step.startsWith(QLatin1Char('-'))) {
+                list.remove(url);
+            } else if (maxRows > 0) {
+                list.remove(url);
+                list.insertItemAt(item(url), 0);
+            } else {
+                list.insertItemAt(item(url), list.count());
+            }
+        }
+    };
+    apply(*m_list, firstDoes);
+    apply(second, secondDoes);
+    QVERIFY(second.save());
+    QVERIFY(m_list->save());
+    QCOMPARE(urls(*m_list), result);
+    PlayList reread;
+    reread.setSaveFile(m_list->saveFile());
+    reread.load();
+    QCOMPARE(urls(reread), result);
+
+    // A list file deleted or cut meanwhile does not count as the other side removing entries.
+    QVERIFY(QFile::remove(m_list->saveFile()));
+    apply(*m_list, {QStringLiteral("+late")});
+    QVERIFY(m_list->save());
+    QCOMPARE(urls(*m_list).size(),
+             result.size() + (maxRows > 0 && result.size() >= maxRows ? 0 : 1));
+    writeFile(m_list->saveFile(), readFile(m_list->saveFile()).left(6));
+    apply(*m_list, {QStringLiteral("+later")});
+    QVERIFY(m_list->save());
+    QVERIFY(urls(*m_list).contains(QStringLiteral("late")));
+    QVERIFY(urls(*m_list).contains(QStringLiteral("later")));
+}
+
+void TestPlayList::backgroundLoadKeepsEntriesAddedMeanwhile_data()
+{
+    QTest::addColumn<int>("maxRows");
+    QTest::addColumn<QStringList>("result");
+    // The play list keeps its stored entries first, the history its newest entries on top.
+    QTest::newRow("play list") << -1 << QStringList{"a", "c", "x", "b"};
+    QTest::newRow("history") << 3 << QStringList{"b", "x", "a"};
+}
+
+void TestPlayList::backgroundLoadKeepsEntriesAddedMeanwhile()
+{
+    QFETCH(int, maxRows);
+    QFETCH(QStringList, result);
+    writeFile(m_list->saveFile(), storedList({item("a"), item("b"), item("c")}));
+    m_list->setMaxRows(maxRows);
+    QSignalSpy loaded(m_list.data(), &PlayList::loaded);
+    m_list->loadInBackground();
+    QVERIFY(m_list->isLoading());
+    // Added before the stored entries arrive, as a file given on the command line is.
+    m_list->insertItemAt(item("x"), 0);
+    m_list->insertItemAt(item("b"), maxRows > 0 ? 0 : 1);
+    QVERIFY(loaded.wait(5000));
+    QVERIFY(!m_list->isLoading());
+    QCOMPARE(urls(*m_list), result);
+
+    // A save right after the start waits for the load instead of writing a short list.
+    PlayList quick;
+    quick.setSaveFile(m_list->saveFile());
+    quick.setMaxRows(maxRows);
+    quick.loadInBackground();
+    QVERIFY(quick.save());
+    QCOMPARE(urls(quick), (QStringList{"a", "b", "c"}));
 }
 
 QTEST_MAIN(TestPlayList)

@@ -191,26 +191,55 @@ void TestPlayListItem::damagedLists_data()
 {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<bool>("streamOk");
-    QTest::newRow("no bytes") << QByteArray() << false;
-    QTest::newRow("four zero bytes") << bytes("00000000") << true;
-    QTest::newRow("count cut short") << bytes("000000") << false;
-    QTest::newRow("count 2, one record") << bytes("00000002") + bytes(normalRecord) << false;
+    QTest::addColumn<int>("intact");
+    QTest::addColumn<qint64>("damageAt");
+    QTest::newRow("no bytes") << QByteArray() << false << 0 << qint64(0);
+    QTest::newRow("four zero bytes") << bytes("00000000") << true << 0 << qint64(-1);
+    QTest::newRow("count cut short") << bytes("000000") << false << 0 << qint64(0);
+    QTest::newRow("count 2, one record")
+        << bytes("00000002") + bytes(normalRecord) << false << 1 << qint64(42);
     QTest::newRow("record cut in the stars")
-        << bytes("00000001") + bytes(normalRecord).chopped(1) << false;
-    QTest::newRow("string cut short") << bytes("00000001 00000008 002f006d") << false;
-    QTest::newRow("odd string length") << bytes("00000001 00000003 002f00") << false;
+        << bytes("00000001") + bytes(normalRecord).chopped(1) << false << 0 << qint64(4);
+    QTest::newRow("string cut short")
+        << bytes("00000001 00000008 002f006d") << false << 0 << qint64(4);
+    QTest::newRow("odd string length")
+        << bytes("00000001 00000003 002f00") << false << 0 << qint64(4);
     // Counts no file could back: must not be taken as an allocation size.
-    QTest::newRow("count 0x7fffffff") << bytes("7fffffff") + bytes(normalRecord) << false;
-    QTest::newRow("count 0xffffffff") << bytes("ffffffff") + bytes(defaultRecord) << false;
+    QTest::newRow("count 0x7fffffff")
+        << bytes("7fffffff") + bytes(normalRecord) << false << 1 << qint64(42);
+    QTest::newRow("count 0xffffffff")
+        << bytes("ffffffff") + bytes(defaultRecord) << false << 1 << qint64(32);
+    QTest::newRow("string length past the end")
+        << bytes("00000002") + bytes(normalRecord) + bytes("7ffffffe 0041") << false << 1
+        << qint64(42);
+    // Times and ratings no player writes: the bytes are not a record.
+    QTest::newRow("negative duration")
+        << bytes("00000001 00000002 0061 00000002 0061 a5a5a5a5a5a5a5a5 0000000000000000 00000000")
+        << false << 0 << qint64(4);
+    QTest::newRow("negative last time")
+        << bytes("00000001 00000002 0061 00000002 0061 0000000000000000 8000000000000000 00000000")
+        << false << 0 << qint64(4);
+    QTest::newRow("rating out of range")
+        << bytes("00000001 00000002 0061 00000002 0061 0000000000000000 0000000000000000 a5a5a5a5")
+        << false << 0 << qint64(4);
 }
 
+// The records before the damage survive, and the report says where it starts.
 void TestPlayListItem::damagedLists()
 {
     QFETCH(QByteArray, data);
     QFETCH(bool, streamOk);
-    QDataStream::Status status = QDataStream::Ok;
-    QVERIFY(readList(data, &status).isEmpty());
-    QCOMPARE(status == QDataStream::Ok, streamOk);
+    QFETCH(int, intact);
+    QFETCH(qint64, damageAt);
+    QDataStream stream(data);
+    PlayListItem::ListReport report;
+    const QList<PlayListItem> items = PlayListItem::readList(stream, &report);
+    QCOMPARE(stream.status() == QDataStream::Ok, streamOk);
+    QCOMPARE(items.size(), intact);
+    QCOMPARE(report.intact, intact);
+    QCOMPARE(report.damageAt, damageAt);
+    if (intact > 0)
+        QCOMPARE(items.first().stars() == 3 || items.first().url().isNull(), true);
 }
 
 void TestPlayListItem::bytesAfterLastRecordAreIgnored()

@@ -2,6 +2,7 @@
 #include "PlayListModel.h"
 
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QStringListModel>
 #include <QtTest>
@@ -56,11 +57,6 @@ void paintCell(const QStyledItemDelegate &delegate, QImage &image, const QModelI
     delegate.paint(&painter, cell(index.row(), state), index);
 }
 
-QSize plainSizeHint(const PlayListDelegate &delegate, const QModelIndex &index)
-{
-    return delegate.sizeHint(cell(index.row(), QStyle::State_None), index);
-}
-
 } // namespace
 
 class TestPlayListModel : public QObject
@@ -70,6 +66,8 @@ private Q_SLOTS:
     void rowChanges_data();
     void rowChanges();
     void flags();
+    void moves_data();
+    void moves();
     void dataRoles();
     void setDataChecksRowAndRole();
     void setDataStoresWholeItem();
@@ -77,8 +75,6 @@ private Q_SLOTS:
 
     void sizeHintFollowsStyleState_data();
     void sizeHintFollowsStyleState();
-    void selectedRowStaysTallUntilRepaintedUnselected();
-    void oneLayoutChangePerNewHoverRow();
     void emphasisedCellIsTinted();
     void otherDataGoesToBaseDelegate();
 };
@@ -134,10 +130,56 @@ void TestPlayListModel::flags()
 {
     PlayListModel model;
     fill(model, 1);
-    QCOMPARE(model.flags(model.index(0)),
-             Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    // Entries can be dragged to a new place; the list takes drops between them.
+    QCOMPARE(model.flags(model.index(0)), Qt::ItemIsSelectable | Qt::ItemIsEnabled
+                                              | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled);
     QCOMPARE(model.flags(QModelIndex()), Qt::ItemIsDropEnabled);
     QCOMPARE(model.rowCount(model.index(0)), 0);
+}
+
+void TestPlayListModel::moves_data()
+{
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<QStringList>("result");
+    const QStringList same{"0", "1", "2", "3", "4"};
+    QTest::newRow("down") << QList<int>{1} << 4 << QStringList{"0", "2", "3", "1", "4"};
+    QTest::newRow("to the end") << QList<int>{0} << 5 << QStringList{"1", "2", "3", "4", "0"};
+    QTest::newRow("up") << QList<int>{3} << 0 << QStringList{"3", "0", "1", "2", "4"};
+    QTest::newRow("onto itself") << QList<int>{2} << 2 << same;
+    QTest::newRow("just behind itself") << QList<int>{2} << 3 << same;
+    QTest::newRow("two apart, down")
+        << QList<int>{0, 2} << 4 << QStringList{"1", "3", "0", "2", "4"};
+    QTest::newRow("two apart, up") << QList<int>{4, 2} << 1 << QStringList{"0", "2", "4", "1", "3"};
+    QTest::newRow("around the drop row")
+        << QList<int>{1, 3} << 2 << QStringList{"0", "1", "3", "2", "4"};
+}
+
+// Dragged rows land together, in their order, before the row they were dropped on, whether the
+// view moves them or drops them on the model.
+void TestPlayListModel::moves()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(int, before);
+    QFETCH(QStringList, result);
+    PlayListModel model;
+    fill(model, 5);
+    QModelIndexList indexes;
+    for (int row : rows)
+        indexes.append(model.index(row));
+    QScopedPointer<QMimeData> data(model.mimeData(indexes));
+    QVERIFY(!model.dropMimeData(data.data(), Qt::MoveAction, before, 0, QModelIndex()));
+    QCOMPARE(urls(model), result);
+
+    if (rows.size() == 1) {
+        PlayListModel single;
+        fill(single, 5);
+        const bool changes = urls(single) != result;
+        QCOMPARE(single.moveRow(QModelIndex(), rows.first(), QModelIndex(), before), changes);
+        QCOMPARE(urls(single), result);
+    }
+    QVERIFY(!model.dropMimeData(data.data(), Qt::CopyAction, 0, 0, QModelIndex()));
+    QCOMPARE(urls(model), result);
 }
 
 void TestPlayListModel::dataRoles()
@@ -221,54 +263,6 @@ void TestPlayListModel::sizeHintFollowsStyleState()
     const PlayListDelegate delegate;
     const QModelIndex index = model.index(2);
     QCOMPARE(delegate.sizeHint(cell(2, QStyle::State(state)), index), size);
-}
-
-void TestPlayListModel::selectedRowStaysTallUntilRepaintedUnselected()
-{
-    PlayListModel model;
-    fill(model, 4);
-    const PlayListDelegate delegate;
-    QImage image = blankImage();
-    const QModelIndex row1 = model.index(1);
-    const QModelIndex row2 = model.index(2);
-
-    paintCell(delegate, image, row1, QStyle::State_Selected);
-    paintCell(delegate, image, row1, QStyle::State_Selected);
-    paintCell(delegate, image, row2, QStyle::State_Selected);
-    QCOMPARE(plainSizeHint(delegate, row1), QSize(320, 30));
-    QCOMPARE(plainSizeHint(delegate, row2), QSize(320, 30));
-
-    // Painted twice selected, once unselected: the row is out of the list all the same.
-    paintCell(delegate, image, row1, QStyle::State_None);
-    QCOMPARE(plainSizeHint(delegate, row1), QSize(320, 20));
-    QCOMPARE(plainSizeHint(delegate, row2), QSize(320, 30));
-    QCOMPARE(plainSizeHint(delegate, model.index(3)), QSize(320, 20));
-}
-
-void TestPlayListModel::oneLayoutChangePerNewHoverRow()
-{
-    PlayListModel model;
-    fill(model, 6);
-    const PlayListDelegate delegate;
-    QSignalSpy layout(&model, &QAbstractItemModel::layoutChanged);
-    QImage image = blankImage();
-
-    paintCell(delegate, image, model.index(3), QStyle::State_MouseOver);
-    QCOMPARE(layout.size(), 1);
-    paintCell(delegate, image, model.index(3), QStyle::State_MouseOver);
-    paintCell(delegate, image, model.index(4), QStyle::State_Selected);
-    QCOMPARE(layout.size(), 1);
-
-    paintCell(delegate, image, model.index(5), QStyle::State_MouseOver);
-    QCOMPARE(layout.size(), 2);
-    paintCell(delegate, image, model.index(5), QStyle::State_MouseOver);
-    QCOMPARE(layout.size(), 2);
-
-    // The last hovered row keeps its height after the mouse left it; the one before does not.
-    paintCell(delegate, image, model.index(5), QStyle::State_None);
-    QCOMPARE(plainSizeHint(delegate, model.index(5)), QSize(320, 30));
-    QCOMPARE(plainSizeHint(delegate, model.index(3)), QSize(320, 20));
-    QCOMPARE(layout.size(), 2);
 }
 
 void TestPlayListModel::emphasisedCellIsTinted()

@@ -24,8 +24,9 @@ int count(const QString &text, const QString &pattern)
     return text.count(QRegularExpression(pattern));
 }
 
-const QStringList darkIcons{"backward", "capture", "close", "forward", "fullscreen", "help", "info",
-                            "menu",     "open",    "pause", "play",    "sound",      "stop"};
+const QStringList darkIcons{"backward", "capture", "close",    "forward", "fullscreen",
+                            "help",     "info",    "menu",     "next",    "open",
+                            "pause",    "play",    "previous", "sound",   "stop"};
 const QStringList defaultIcons{"backward", "close", "forward", "fullscreen", "help", "info",
                                "mute",     "open",  "pause",   "play",       "stop", "volume"};
 

@@ -9,7 +9,8 @@ kyr_tool=$2
 mime_type_of=$3
 
 work=$(mktemp -d)
-trap 'kill "$player_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+# The player saves its files as it ends: wait for it before its home goes.
+trap 'kill "$player_pid" 2>/dev/null && { wait "$player_pid" 2>/dev/null || true; }; rm -rf "$work"' EXIT
 player_pid=
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" --component player >/dev/null

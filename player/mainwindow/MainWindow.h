@@ -53,7 +53,8 @@ public:
 
     // Audio output back ends for the next play; empty means the framework's default.
     void setAudioBackends(const QStringList &backends);
-    // Stores the registered decoders among `names` (any case) as the decoder priority.
+    // The registered decoders among `names` (any case) become the decoder priority of this run
+    // (the command line's -vd); the stored priority stays as it is.
     void setVideoDecoderNames(const QStringList &names);
 
     // Installs `renderer` as the video output; false when it cannot be used.
@@ -157,6 +158,7 @@ private:
     ClickableMenu *addRendererMenu();
     void applyPlaySettings();
     void applyCaptureSettings();
+    QStringList decoderNamesForPlay() const;
     QString titleOf(const QString &file) const;
     void showControls();
     // Keeps where the playback stopped in its history entry, when resuming is on.
@@ -177,6 +179,7 @@ private:
     QString m_file;
     QString m_title;
     QStringList m_audioBackends;
+    QStringList m_runDecoderNames; // empty: the stored priority
     int m_repeatMax = 0;
     int m_cursorTimer = 0;
     int m_controlHold = 2;

@@ -64,13 +64,22 @@ void MainWindow::setVideoDecoderNames(const QStringList &names)
     QStringList wanted;
     for (const QString &name : names)
         wanted.append(name.toLower());
-    QStringList kept;
+    m_runDecoderNames.clear();
     for (VeVU::VideoDecoderId id : VeVU::VideoDecoder::registered()) {
         const QString name = QString::fromLatin1(VeVU::VideoDecoder::name(id));
         if (wanted.contains(name.toLower()))
-            kept.append(name);
+            m_runDecoderNames.append(name);
     }
-    Config::instance().setDecoderPriorityNames(kept);
+    // A choice the user makes in the settings afterwards wins over the command line.
+    connect(
+        &Config::instance(), &Config::decoderPriorityNamesChanged, this,
+        [this] { m_runDecoderNames.clear(); }, Qt::UniqueConnection);
+}
+
+QStringList MainWindow::decoderNamesForPlay() const
+{
+    return m_runDecoderNames.isEmpty() ? Config::instance().decoderPriorityNames()
+                                       : m_runDecoderNames;
 }
 
 void MainWindow::processPendingActions()
@@ -239,7 +248,7 @@ void MainWindow::play(const QString &name)
     m_player->setBufferMode(VeVU::BufferPackets);
     m_player->setBufferValue(config.bufferValue());
     m_player->setRepeat(m_repeatMax);
-    m_player->setPriority(idsFromNames(config.decoderPriorityNames()));
+    m_player->setPriority(idsFromNames(decoderNamesForPlay()));
     applyPlaySettings();
 
     // With resume on, an entry played before starts where its last playback stopped.
@@ -357,7 +366,7 @@ void MainWindow::onStartPlay()
 
 void MainWindow::onStopPlay()
 {
-    m_player->setPriority(idsFromNames(Config::instance().decoderPriorityNames()));
+    m_player->setPriority(idsFromNames(decoderNamesForPlay()));
     if (m_player->currentRepeat() >= 0 && m_player->currentRepeat() < m_player->repeat())
         return;
     recordResumePosition();

@@ -26,6 +26,21 @@ const QString kDefaultFragPostProcess =
                    "gl_FragColor.rgb = vec3(1.0-gl_FragColor.r, 1.0-gl_FragColor.g, "
                    "1.0-gl_FragColor.b);");
 
+// Linux drivers give desktop OpenGL; OpenGL ES is what the other platforms' zero copy needs.
+Config::OpenGLType defaultOpenGLType()
+{
+#ifdef Q_OS_LINUX
+    return Config::Desktop;
+#else
+    return Config::OpenGLES;
+#endif
+}
+
+QByteArray openGLTypeName(Config::OpenGLType type)
+{
+    return QMetaEnum::fromType<Config::OpenGLType>().valueToKey(type);
+}
+
 QString defaultDocumentationUrl()
 {
     return QStringLiteral("https://kyrplayer.org/documentation");
@@ -104,7 +119,7 @@ public:
     bool avfilterAudioEnable = true;
     QString avfilterAudioOptions;
     bool egl = false;
-    OpenGLType openGLType = OpenGLES;
+    OpenGLType openGLType = defaultOpenGLType();
     QString anglePlatform = QStringLiteral("d3d9");
     bool userShaderEnabled = false;
     bool intermediateFBO = false;
@@ -509,7 +524,10 @@ void Config::readSettings()
     settings.beginGroup(QStringLiteral("opengl"));
     setEGL(settings.value(QStringLiteral("egl"), false).toBool());
     const QByteArray type =
-        settings.value(QStringLiteral("type"), QStringLiteral("OpenGLES")).toString().toLatin1();
+        settings
+            .value(QStringLiteral("type"), QString::fromLatin1(openGLTypeName(defaultOpenGLType())))
+            .toString()
+            .toLatin1();
     setOpenGLType(OpenGLType(QMetaEnum::fromType<OpenGLType>().keyToValue(type.constData())));
     setANGLEPlatform(
         settings.value(QStringLiteral("angle_platform"), QStringLiteral("d3d9")).toString());
@@ -679,4 +697,19 @@ void Config::clearHistory()
     const QSqlDatabase db = historyDatabase();
     if (!db.isOpen() || !QSqlQuery(db).exec(QStringLiteral("DELETE FROM history")))
         qWarning("failed to clear history");
+}
+
+Config::OpenGLType Config::storedOpenGLType()
+{
+    // Read without the store: Qt takes the flavour when the application object is created,
+    // and the store itself wants that object.
+    const QSettings settings(defaultConfigFile(), QSettings::IniFormat);
+    const QByteArray name = settings
+                                .value(QStringLiteral("opengl/type"),
+                                       QString::fromLatin1(openGLTypeName(defaultOpenGLType())))
+                                .toString()
+                                .toLatin1();
+    bool known = false;
+    const int type = QMetaEnum::fromType<OpenGLType>().keyToValue(name.constData(), &known);
+    return known ? OpenGLType(type) : defaultOpenGLType();
 }

@@ -85,6 +85,9 @@ public:
     static Config &instance();
     // The name of the INI file and the history database; set it before the first instance().
     static void setName(const QString &name);
+    // The OpenGL flavour of the settings file, read without creating the store (and so before
+    // the application object exists); the platform's default when none or an unknown one is set.
+    static OpenGLType storedOpenGLType();
     static QString getName();
     static QString defaultConfigFile();
     static QString defaultDir();

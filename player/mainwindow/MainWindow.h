@@ -161,6 +161,8 @@ private:
     QStringList decoderNamesForPlay() const;
     QString titleOf(const QString &file) const;
     void showControls();
+    // Holds the screen saver off exactly while a video plays (not paused, not audio alone).
+    void updateScreenSaver();
     // Keeps where the playback stopped in its history entry, when resuming is on.
     void recordResumePosition();
     // The session bus interface of media keys and desktop players; next and previous move

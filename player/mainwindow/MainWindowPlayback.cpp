@@ -4,6 +4,7 @@
 #include "ClickableMenu.h"
 #include "Config.h"
 #include "DecoderConfigPage.h"
+#include "ElidedText.h"
 #include "EventFilter.h"
 #include "FrameTimeReporter.h"
 #include "MprisService.h"
@@ -212,8 +213,8 @@ void MainWindow::applyCaptureSettings()
 QString MainWindow::titleOf(const QString &file) const
 {
     if (!file.contains(QLatin1String("://")) || file.startsWith(QLatin1String("file://")))
-        return QFileInfo(file).fileName();
-    return file;
+        return elidedText(QFileInfo(file).fileName());
+    return elidedText(file);
 }
 
 void MainWindow::applyPlaySettings()
@@ -333,7 +334,7 @@ void MainWindow::onStartPlay()
     m_durationLabel->setText(hms(stop));
     setVolume();
     m_controlHold = 0;
-    ScreenSaver::instance().disable();
+    updateScreenSaver();
     initAudioTrackMenu();
 
     // The resume point served the first load only; repetitions start at the beginning.
@@ -422,8 +423,20 @@ void MainWindow::showControls()
         m_controlBar->show();
 }
 
+void MainWindow::updateScreenSaver()
+{
+    // Audio alone or a paused picture needs no awake screen.
+    const bool videoPlays = m_player && m_player->isPlaying() && !m_player->isPaused()
+                            && m_player->statistics().video.available;
+    if (videoPlays)
+        ScreenSaver::instance().disable();
+    else
+        ScreenSaver::instance().enable();
+}
+
 void MainWindow::onPaused(bool paused)
 {
+    updateScreenSaver();
     if (paused) {
         qDebug("start pausing...");
         m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/play.svg")));
@@ -482,7 +495,8 @@ void MainWindow::onBufferProgress(qreal fraction)
 
 void MainWindow::handleError(const VeVU::AVError &error)
 {
-    QMessageBox::warning(nullptr, tr("Player error"), error.string(), QMessageBox::Ok);
+    QMessageBox::warning(nullptr, tr("Player error"), elidedText(error.string(), 400),
+                         QMessageBox::Ok);
 }
 
 void MainWindow::onSeekFinished(qint64 pos)

@@ -166,15 +166,20 @@ void DecoderConfigPage::applyFromUi()
 
 void DecoderConfigPage::applyToUi()
 {
+    // Rows are reloaded from the applied lists: their order too, once any is known.
+    if (s_displayIds.isEmpty())
+        s_displayIds = configuredOrder(s_enabledIds);
     updateDecodersUi();
 }
 
 void DecoderConfigPage::videoDecoderEnableChanged()
 {
+    // Without apply-on-change (the dialog) an edit waits for Apply, so Cancel can undo it.
+    if (!applyOnUiChange())
+        return;
     const QStringList names = checkedNames();
     s_enabledIds = idsFromNames(names);
-    if (applyOnUiChange())
-        Config::instance().setDecoderPriorityNames(names);
+    Config::instance().setDecoderPriorityNames(names);
 }
 
 void DecoderConfigPage::priorityUp()
@@ -194,6 +199,8 @@ void DecoderConfigPage::moveSelected(int offset)
     if (index < 0 || neighbour < 0 || neighbour >= m_items.size())
         return;
     moveRow(neighbour, index);
+    if (!applyOnUiChange())
+        return;
 
     // The enabled order follows the stored list's membership, not the check boxes.
     const QStringList configured = Config::instance().decoderPriorityNames();

@@ -441,7 +441,7 @@ void MainWindow::donate()
 
 void MainWindow::setup()
 {
-    ConfigDialog::display();
+    ConfigDialog::display(this);
 }
 
 void MainWindow::showInfo()

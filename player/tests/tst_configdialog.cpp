@@ -8,10 +8,12 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -135,7 +137,7 @@ void TestConfigDialog::showsOneModelessInstance()
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
     QVERIFY(!m_dialog->isModal());
     QVERIFY(!m_dialog->parentWidget());
-    QCOMPARE(m_dialog->layout()->sizeConstraint(), QLayout::SetFixedSize);
+    QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
 
     ConfigDialog::display();
     QCOMPARE(findDialog(), m_dialog);
@@ -240,6 +242,16 @@ void TestConfigDialog::cancelReloadsAndCloses()
     QCOMPARE(Config::instance().bufferValue(), stored);
 }
 
+// Answers the question box that the next step opens with `answer`.
+static void answerNextQuestion(QMessageBox::StandardButton answer)
+{
+    QTimer::singleShot(0, [answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(answer)->click();
+    });
+}
+
 void TestConfigDialog::resetRestoresDefaultsAndStaysOpen()
 {
     QVERIFY(m_first);
@@ -250,7 +262,14 @@ void TestConfigDialog::resetRestoresDefaultsAndStaysOpen()
     m_second->applyToUi();
     QCOMPARE(m_first->spin->value(), 555);
 
+    // Reset asks first; No keeps everything.
+    answerNextQuestion(QMessageBox::No);
+    button(QDialogButtonBox::ResetRole)->click();
+    QCOMPARE(Config::instance().bufferValue(), 555);
+    QCOMPARE(m_first->spin->value(), 555);
+
     MessageLog log;
+    answerNextQuestion(QMessageBox::Yes);
     button(QDialogButtonBox::ResetRole)->click();
 
     QVERIFY(m_dialog->isVisible());
@@ -259,21 +278,26 @@ void TestConfigDialog::resetRestoresDefaultsAndStaysOpen()
     QCOMPARE(m_first->spin->value(), -1);
     QCOMPARE(m_second->spin->value(), -1);
     QVERIFY(log.debugs().contains(QStringLiteral("QDialogButtonBox ResetRole clicked")));
-    QVERIFY(log.warnings().isEmpty());
+    // The offscreen platform cannot raise the question box; nothing else may warn.
+    for (const QString &warning : log.warnings())
+        QVERIFY2(warning.startsWith(QLatin1String("This plugin does not support")),
+                 qPrintable(warning));
 }
 
 void TestConfigDialog::escapeClosesWithoutReloading()
 {
+    // Escape acts as Cancel: the edit is dropped, not kept for the next Apply.
     QVERIFY(m_first);
     show();
     const int loads = m_first->loads;
+    const int stored = Config::instance().bufferValue();
     m_first->spin->setValue(9);
     QTest::keyClick(m_dialog, Qt::Key_Escape);
 
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
-    QCOMPARE(m_first->loads, loads);
-    QCOMPARE(m_first->spin->value(), 9);
+    QCOMPARE(m_first->loads, loads + 1);
+    QCOMPARE(m_first->spin->value(), stored);
 }
 
 void TestConfigDialog::ownPagesApplyAndReload()

@@ -252,14 +252,18 @@ void TestDecoderPage::dialogInstanceWaitsForApply()
     page.onConfigChanged();
     QSignalSpy stored(&config, &Config::decoderPriorityNamesChanged);
 
-    // Cancel reloads from the shared lists, which already hold the unchecked decoder.
+    // Cancel undoes an unchecked decoder and a move: the page shows what was applied.
     clickCheckBox(page, "FFmpeg");
+    QVERIFY(row(page, "FFmpeg")->isSelected());
+    page.priorityDown();
+    QCOMPARE(rowNames(page), QStringList({"VDPAU", "FFmpeg", "VAAPI", "CUDA"}));
     page.cancel();
-    QCOMPARE(checkedNames(page), QStringList({"VDPAU"}));
+    QCOMPARE(checkedNames(page), QStringList({"FFmpeg", "VDPAU"}));
     QCOMPARE(rowNames(page), QStringList({"FFmpeg", "VDPAU", "VAAPI", "CUDA"}));
     QCOMPARE(config.decoderPriorityNames(), QStringList({"FFmpeg", "VDPAU"}));
+    QCOMPARE(stored.count(), 0);
 
-    QVERIFY(row(page, "FFmpeg")->isSelected());
+    clickCheckBox(page, "FFmpeg");
     page.priorityDown();
     QCOMPARE(rowNames(page), QStringList({"VDPAU", "FFmpeg", "VAAPI", "CUDA"}));
     QCOMPARE(stored.count(), 0);

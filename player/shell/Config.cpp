@@ -89,6 +89,7 @@ public:
     qreal forceFrameRate = 0.0;
     bool resumePlayback = false;
     QString documentationUrl = defaultDocumentationUrl();
+    QString donationUrl;
     QStringList decoderPriorityNames{QStringLiteral("HW"), QStringLiteral("FFmpeg")};
     bool zeroCopy = true;
     QString captureDir;
@@ -216,6 +217,7 @@ CONFIG_VALUE_SETTING(qreal, forceFrameRate, setForceFrameRate, forceFrameRate,
 CONFIG_VALUE_SETTING(bool, resumePlayback, setResumePlayback, resumePlayback, resumePlaybackChanged)
 CONFIG_SHARED_SETTING(QString, documentationUrl, setDocumentationUrl, documentationUrl,
                       documentationUrlChanged)
+CONFIG_SHARED_SETTING(QString, donationUrl, setDonationUrl, donationUrl, donationUrlChanged)
 CONFIG_VALUE_SETTING(bool, subtitleAutoLoad, setSubtitleAutoLoad, subtitleAutoLoad,
                      subtitleAutoLoadChanged)
 CONFIG_VALUE_SETTING(bool, subtitleEnabled, setSubtitleEnabled, subtitleEnabled,
@@ -459,6 +461,7 @@ void Config::readSettings()
     setResumePlayback(settings.value(QStringLiteral("resume"), false).toBool());
     setDocumentationUrl(
         settings.value(QStringLiteral("documentation_url"), defaultDocumentationUrl()).toString());
+    setDonationUrl(settings.value(QStringLiteral("donation_url"), QString()).toString());
 
     settings.beginGroup(QStringLiteral("decoder/video"));
     setDecoderPriorityNames(settings.value(QStringLiteral("priority"), QStringLiteral("HW FFmpeg"))
@@ -559,6 +562,7 @@ void Config::save()
     settings.setValue(QStringLiteral("force_fps"), d->forceFrameRate);
     settings.setValue(QStringLiteral("resume"), d->resumePlayback);
     settings.setValue(QStringLiteral("documentation_url"), d->documentationUrl);
+    settings.setValue(QStringLiteral("donation_url"), d->donationUrl);
 
     settings.beginGroup(QStringLiteral("decoder/video"));
     settings.setValue(QStringLiteral("priority"), d->decoderPriorityNames.join(QLatin1Char(' ')));

@@ -26,6 +26,7 @@ class Config : public QObject
                    resumePlaybackChanged)
     Q_PROPERTY(QString documentationUrl READ documentationUrl WRITE setDocumentationUrl NOTIFY
                    documentationUrlChanged)
+    Q_PROPERTY(QString donationUrl READ donationUrl WRITE setDonationUrl NOTIFY donationUrlChanged)
     Q_PROPERTY(QStringList decoderPriorityNames READ decoderPriorityNames WRITE
                    setDecoderPriorityNames NOTIFY decoderPriorityNamesChanged)
     Q_PROPERTY(bool zeroCopy READ zeroCopy WRITE setZeroCopy NOTIFY zeroCopyChanged)
@@ -112,6 +113,9 @@ public:
     // The address the help page links to for the full documentation.
     QString documentationUrl() const;
     Config &setDocumentationUrl(const QString &url);
+    // Where the Donate entry leads; the entry is hidden while this is empty.
+    QString donationUrl() const;
+    Config &setDonationUrl(const QString &url);
 
     QStringList decoderPriorityNames() const;
     Config &setDecoderPriorityNames(const QStringList &names);
@@ -225,6 +229,7 @@ Q_SIGNALS:
     void forceFrameRateChanged();
     void resumePlaybackChanged();
     void documentationUrlChanged();
+    void donationUrlChanged();
     void decoderPriorityNamesChanged();
     void zeroCopyChanged();
     void captureDirChanged(const QString &dir);

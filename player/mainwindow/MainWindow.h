@@ -16,6 +16,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QMenu;
 class QSpinBox;
+class QTimer;
 class QTimeEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -158,6 +159,10 @@ private:
     ClickableMenu *addRendererMenu();
     void applyPlaySettings();
     void applyCaptureSettings();
+    // Tells on the on-screen display what became of a capture: its file, or why it failed.
+    void reportCaptures();
+    void showOSDMessage(const QString &message);
+    void repaintVideo();
     QStringList decoderNamesForPlay() const;
     QString titleOf(const QString &file) const;
     void showControls();
@@ -236,6 +241,7 @@ private:
     // Playback framework objects
     VeVU::VideoRenderer *m_renderer = nullptr;
     OSDFilter *m_osdFilter = nullptr;
+    QTimer *m_osdMessageTimer = nullptr;
     VeVU::SubtitleFilter *m_subtitleFilter = nullptr;
     VeVU::LibAVFilterVideo *m_avfilterVideo = nullptr;
     VeVU::LibAVFilterAudio *m_avfilterAudio = nullptr;

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -127,6 +128,7 @@ void MainWindow::initPlayer()
     onAVFilterVideoConfigChanged();
     onAVFilterAudioConfigChanged();
     applyCaptureSettings();
+    reportCaptures();
 
     Config &config = Config::instance();
     connect(&config, &Config::forceFrameRateChanged, this, &MainWindow::setFrameRate);
@@ -208,6 +210,40 @@ void MainWindow::applyCaptureSettings()
     capture->setCaptureDir(config.captureDir());
     capture->setSaveFormat(config.captureFormat());
     capture->setQuality(config.captureQuality());
+}
+
+void MainWindow::reportCaptures()
+{
+    VeVU::VideoCapture *capture = m_player->videoCapture();
+    connect(capture, &VeVU::VideoCapture::saved, this, [this](const QString &path) {
+        showOSDMessage(tr("Saved %1").arg(elidedText(QFileInfo(path).fileName())));
+    });
+    connect(capture, &VeVU::VideoCapture::failedWithReason, this,
+            [this](const QString &reason) { showOSDMessage(elidedText(reason, 200)); });
+}
+
+void MainWindow::showOSDMessage(const QString &message)
+{
+    if (!m_osdFilter)
+        return;
+    m_osdFilter->showMessage(message);
+    if (!m_osdMessageTimer) {
+        m_osdMessageTimer = new QTimer(this);
+        m_osdMessageTimer->setSingleShot(true);
+        connect(m_osdMessageTimer, &QTimer::timeout, this, [this] {
+            m_osdFilter->clearMessage();
+            repaintVideo();
+        });
+    }
+    m_osdMessageTimer->start(3000);
+    // A paused picture shows no new frame: draw the message over the last one now.
+    repaintVideo();
+}
+
+void MainWindow::repaintVideo()
+{
+    if (m_renderer && m_renderer->widget())
+        m_renderer->widget()->update();
 }
 
 QString MainWindow::titleOf(const QString &file) const

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
+#include <QWindow>
 
 #include <memory>
 
@@ -101,6 +103,34 @@ void placeWindow(MainWindow &window, const StartupPlan &plan)
         window.move(placed.topLeft());
 }
 
+// The frame's real size is known only once the window manager shows the window: a frame that
+// came out wider than guessed is moved back onto the screen, once.
+void keepFrameOnScreen(MainWindow &window)
+{
+    auto *poll = new QTimer(&window);
+    auto tries = std::make_shared<int>(40);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, tries] {
+        QWindow *handle = window.windowHandle();
+        if ((!handle || !handle->isExposed()) && --*tries > 0)
+            return;
+        poll->deleteLater();
+        QScreen *screen = window.screen();
+        if (!screen || window.isFullScreen())
+            return;
+        const QRect available = screen->availableGeometry();
+        QRect frame = window.frameGeometry();
+        if (available.contains(frame) || frame.width() > available.width()
+            || frame.height() > available.height())
+            return;
+        frame.moveRight(qMin(frame.right(), available.right()));
+        frame.moveBottom(qMin(frame.bottom(), available.bottom()));
+        frame.moveLeft(qMax(frame.left(), available.left()));
+        frame.moveTop(qMax(frame.top(), available.top()));
+        window.move(frame.topLeft());
+    });
+    poll->start(50);
+}
+
 void applyPlan(MainWindow &window, const StartupPlan &plan)
 {
     if (plan.hasAudioBackends)
@@ -163,6 +193,7 @@ int main(int argc, char *argv[])
         window.showFullScreen();
     else
         window.show();
+    keepFrameOnScreen(window);
     AppEventFilter appFilter(&window);
     app.installEventFilter(&appFilter);
     applyPlan(window, plan);

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QPointer<ConfigDialog> s_instance;
@@ -108,7 +110,8 @@ void ConfigDialog::onButtonClicked(QAbstractButton *button)
     case QDialogButtonBox::AcceptRole:
     case QDialogButtonBox::ApplyRole:
         qDebug("QDialogButtonBox ApplyRole clicked");
-        onApply();
+        // Ok closes only what could be applied.
+        m_keepOpen = !onApply();
         break;
     case QDialogButtonBox::RejectRole:
         break; // rejected() follows: reject() reloads the pages
@@ -140,11 +143,28 @@ void ConfigDialog::confirmReset()
         onReset();
 }
 
-void ConfigDialog::onApply()
+bool ConfigDialog::onApply()
 {
+    // Nothing is stored while a page holds what cannot be used: the reason is shown instead.
+    for (ConfigPageBase *page : qAsConst(m_pages)) {
+        const QString problem = page->inputProblem();
+        if (!problem.isEmpty()) {
+            m_tabs->setCurrentWidget(page);
+            QMessageBox::warning(this, page->name(), problem);
+            return false;
+        }
+    }
     for (ConfigPageBase *page : qAsConst(m_pages))
         page->apply();
     Config::instance().save();
+    return true;
+}
+
+void ConfigDialog::accept()
+{
+    if (std::exchange(m_keepOpen, false))
+        return;
+    QDialog::accept();
 }
 
 void ConfigDialog::onCancel()

@@ -24,12 +24,14 @@ public:
 
 public Q_SLOTS:
     void onButtonClicked(QAbstractButton *button);
-    void onApply();
+    // False, with the reason shown, when a page holds what cannot be applied.
+    bool onApply();
     void onCancel();
     void onReset();
     // Asks before every setting goes back to its default.
     void confirmReset();
     void reject() override;
+    void accept() override;
 
 private:
     explicit ConfigDialog(QWidget *parent = nullptr);
@@ -38,4 +40,5 @@ private:
     QTabWidget *m_tabs;
     QDialogButtonBox *m_buttons;
     QList<ConfigPageBase *> m_pages;
+    bool m_keepOpen = false;
 };

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLayout>
+#include <QLineEdit>
+#include <QTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -86,6 +88,8 @@ private Q_SLOTS:
     void resetRestoresDefaultsAndStaysOpen();
     void escapeClosesWithoutReloading();
     void ownPagesApplyAndReload();
+    void applyRefusesWhatCannotBeUsed_data();
+    void applyRefusesWhatCannotBeUsed();
 
 private:
     QPushButton *button(QDialogButtonBox::ButtonRole role) const;
@@ -327,6 +331,73 @@ void TestConfigDialog::ownPagesApplyAndReload()
     button(QDialogButtonBox::RejectRole)->click();
     QCOMPARE(enable->isChecked(), !stored);
     QCOMPARE(Config::instance().userShaderEnabled(), !stored);
+}
+
+void TestConfigDialog::applyRefusesWhatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<int>("edit"); // which text the row types: 0 video graph, 1 audio, 2 extra
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown video filter") << "AVFilter" << 0 << "nosuchfilter"
+                                          << "The filter graph 'nosuchfilter': ";
+    QTest::newRow("video filter for audio") << "AVFilter" << 1 << "negate"
+                                            << "'negate' does not filter audio";
+    QTest::newRow("bad filter option") << "AVFilter" << 0 << "scale=w=abc:h=x"
+                                       << "The filter graph 'scale=w=abc:h=x': ";
+    QTest::newRow("unknown demuxer option") << "AVFormat" << 2 << "nosuchopt=1"
+                                            << "Unknown format option 'nosuchopt'";
+    QTest::newRow("bad demuxer value") << "AVFormat" << 2 << "probesize=lots"
+                                       << "Format option 'probesize' cannot be 'lots': ";
+    QTest::newRow("not key=value") << "AVFormat" << 2 << "fflags" << "'fflags' is not key=value";
+}
+void TestConfigDialog::applyRefusesWhatCannotBeUsed()
+{
+    QFETCH(QString, tab);
+    QFETCH(int, edit);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    show();
+    auto *tabs = m_dialog->findChild<QTabWidget *>();
+    QWidget *page = tabs->widget(kBuiltinTabs.indexOf(tab));
+    tabs->setCurrentIndex(0);
+    for (QCheckBox *enable : page->findChildren<QCheckBox *>())
+        enable->setChecked(true);
+    const QList<QTextEdit *> graphs = page->findChildren<QTextEdit *>();
+    if (edit < 2)
+        graphs.at(edit)->setPlainText(text);
+    else
+        page->findChild<QLineEdit *>()->setText(text);
+    const QString storedVideo = Config::instance().avfilterVideoOptions();
+    const QString storedExtra = Config::instance().avformatExtra();
+
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    button(QDialogButtonBox::AcceptRole)->click();
+    QVERIFY2(shown.contains(reason), qPrintable(shown));
+    // Nothing stored, the dialog stays open on the page to mend.
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(tabs->currentWidget(), page);
+    QCOMPARE(Config::instance().avfilterVideoOptions(), storedVideo);
+    QCOMPARE(Config::instance().avformatExtra(), storedExtra);
+
+    // Mended, it is stored.
+    if (edit < 2)
+        graphs.at(edit)->setPlainText(edit == 0 ? QStringLiteral("hflip")
+                                                : QStringLiteral("volume=volume=2.0"));
+    else
+        page->findChild<QLineEdit *>()->setText(QStringLiteral("probesize=32 fflags=+genpts"));
+    button(QDialogButtonBox::ApplyRole)->click();
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    if (edit == 0)
+        QCOMPARE(Config::instance().avfilterVideoOptions(), QStringLiteral("hflip"));
+    if (edit == 2)
+        QCOMPARE(Config::instance().avformatExtra(), QStringLiteral("probesize=32 fflags=+genpts"));
 }
 
 QTEST_MAIN(TestConfigDialog)

@@ -3,6 +3,7 @@
 #include <VeVU/AVError.h>
 
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 #include <QTime>
@@ -187,6 +188,7 @@ private:
     QString m_title;
     QStringList m_audioBackends;
     QStringList m_runDecoderNames; // empty: the stored priority
+    QSet<QString> m_reportedSettingProblems;
     int m_repeatMax = 0;
     int m_cursorTimer = 0;
     int m_controlHold = 2;

@@ -531,8 +531,17 @@ void MainWindow::onBufferProgress(qreal fraction)
 
 void MainWindow::handleError(const VeVU::AVError &error)
 {
-    QMessageBox::warning(nullptr, tr("Player error"), elidedText(error.string(), 400),
-                         QMessageBox::Ok);
+    // A stored setting that cannot be used is left out of every playback: telling once is enough.
+    const bool setting =
+        error.error() == VeVU::AVError::FilterError || error.error() == VeVU::AVError::OptionError;
+    if (setting && m_reportedSettingProblems.contains(error.string()))
+        return;
+    QString text = elidedText(error.string(), 400);
+    if (setting) {
+        m_reportedSettingProblems.insert(error.string());
+        text += QLatin1Char('\n') + tr("Playing without it; change it in the settings.");
+    }
+    QMessageBox::warning(nullptr, tr("Player error"), text, QMessageBox::Ok);
 }
 
 void MainWindow::onSeekFinished(qint64 pos)

@@ -9,12 +9,12 @@
 #include <QDialogButtonBox>
 #include <QLayout>
 #include <QLineEdit>
-#include <QTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -349,7 +349,8 @@ void TestConfigDialog::applyRefusesWhatCannotBeUsed_data()
                                             << "Unknown format option 'nosuchopt'";
     QTest::newRow("bad demuxer value") << "AVFormat" << 2 << "probesize=lots"
                                        << "Format option 'probesize' cannot be 'lots': ";
-    QTest::newRow("not key=value") << "AVFormat" << 2 << "fflags" << "'fflags' is not key=value";
+    QTest::newRow("not key=value") << "AVFormat" << 2 << "fflags"
+                                   << "'fflags' is not key=value";
 }
 void TestConfigDialog::applyRefusesWhatCannotBeUsed()
 {

@@ -125,6 +125,8 @@ private Q_SLOTS:
     void repeatResetsControlsAfterTheLastLoop();
     void wheelZoomsAndCtrlDragPans();
     void seekPreviewAppearsAboveTheSlider();
+    void storedBadFilterGivesOneMessageAndPlays_data();
+    void storedBadFilterGivesOneMessageAndPlays();
     void captureKeyWritesIntoTheCaptureDir_data();
     void captureKeyWritesIntoTheCaptureDir();
     void keysTypedIntoTheWindowReachTheVideo();
@@ -518,6 +520,50 @@ void tst_MainWindow::seekPreviewAppearsAboveTheSlider()
     QPointer<VeVU::VideoPreviewWidget> gone(preview);
     emit slider->onLeave();
     QVERIFY(gone.isNull());
+}
+
+void tst_MainWindow::storedBadFilterGivesOneMessageAndPlays_data()
+{
+    QTest::addColumn<QString>("graph");
+    QTest::addColumn<QString>("extra"); // demuxer options
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("filter graph") << "nosuchfilter"
+                                  << ""
+                                  << "nosuchfilter";
+    QTest::newRow("demuxer option") << ""
+                                    << "nosuchopt=1"
+                                    << "nosuchopt";
+}
+void tst_MainWindow::storedBadFilterGivesOneMessageAndPlays()
+{
+    QFETCH(QString, graph);
+    QFETCH(QString, extra);
+    QFETCH(QString, reason);
+    Config::instance()
+        .avfilterVideoEnable(true)
+        .avfilterVideoOptions(graph)
+        .setAvformatOptionsEnabled(!extra.isEmpty())
+        .avformatExtra(extra);
+    QStringList boxes;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(20);
+    startWindow();
+    startPlaying(m_clip);
+    m_window->play(m_clip);
+    QTRY_VERIFY_WITH_TIMEOUT(player()->isPlaying(), kWaitMs);
+    QTest::qWait(300);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(reason), qPrintable(boxes.first()));
+    QVERIFY2(boxes.first().contains(QLatin1String("Playing without it")),
+             qPrintable(boxes.first()));
+    Config::instance().avfilterVideoOptions(QString()).avformatExtra(QString());
+    Config::instance().setAvformatOptionsEnabled(false);
 }
 
 void tst_MainWindow::captureKeyWritesIntoTheCaptureDir_data()

@@ -41,6 +41,35 @@ QByteArray openGLTypeName(Config::OpenGLType type)
     return QMetaEnum::fromType<Config::OpenGLType>().valueToKey(type);
 }
 
+// decoder/video/options/<decoder>/<property>: the options edited per decoder.
+QVariantHash readDecoderOptions(QSettings &settings)
+{
+    QVariantHash options;
+    settings.beginGroup(QStringLiteral("options"));
+    for (const QString &decoder : settings.childGroups()) {
+        settings.beginGroup(decoder);
+        QVariantHash values;
+        for (const QString &key : settings.childKeys())
+            values.insert(key, settings.value(key));
+        settings.endGroup();
+        options.insert(decoder, values);
+    }
+    settings.endGroup();
+    return options;
+}
+
+void writeDecoderOptions(QSettings &settings, const QVariantHash &options)
+{
+    settings.remove(QStringLiteral("options"));
+    settings.beginGroup(QStringLiteral("options"));
+    for (auto decoder = options.cbegin(); decoder != options.cend(); ++decoder) {
+        const QVariantHash values = decoder.value().toHash();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            settings.setValue(decoder.key() + QLatin1Char('/') + it.key(), it.value());
+    }
+    settings.endGroup();
+}
+
 QString defaultDocumentationUrl()
 {
     return QStringLiteral("https://kyrplayer.org/documentation");
@@ -92,6 +121,7 @@ public:
     QString donationUrl;
     QStringList decoderPriorityNames{QStringLiteral("HW"), QStringLiteral("FFmpeg")};
     bool zeroCopy = true;
+    QVariantHash videoDecoderOptions;
     QString captureDir;
     QString captureFormat = QStringLiteral("png");
     int captureQuality = 100;
@@ -468,6 +498,7 @@ void Config::readSettings()
                                 .toString()
                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts));
     setZeroCopy(settings.value(QStringLiteral("zeroCopy"), true).toBool());
+    setVideoDecoderOptions(readDecoderOptions(settings));
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("capture"));
@@ -567,6 +598,7 @@ void Config::save()
     settings.beginGroup(QStringLiteral("decoder/video"));
     settings.setValue(QStringLiteral("priority"), d->decoderPriorityNames.join(QLatin1Char(' ')));
     settings.setValue(QStringLiteral("zeroCopy"), d->zeroCopy);
+    writeDecoderOptions(settings, d->videoDecoderOptions);
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("capture"));
@@ -716,4 +748,19 @@ Config::OpenGLType Config::storedOpenGLType()
     bool known = false;
     const int type = QMetaEnum::fromType<OpenGLType>().keyToValue(name.constData(), &known);
     return known ? OpenGLType(type) : defaultOpenGLType();
+}
+
+QVariantHash Config::videoDecoderOptions() const
+{
+    return d->videoDecoderOptions;
+}
+
+Config &Config::setVideoDecoderOptions(const QVariantHash &options)
+{
+    if (d->videoDecoderOptions == options)
+        return *this;
+    d->videoDecoderOptions = options;
+    Q_EMIT videoDecoderOptionsChanged();
+    Q_EMIT changed();
+    return *this;
 }

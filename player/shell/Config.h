@@ -117,6 +117,10 @@ public:
     QString donationUrl() const;
     Config &setDonationUrl(const QString &url);
 
+    // The options edited per decoder: decoder name to a hash of its property values.
+    QVariantHash videoDecoderOptions() const;
+    Config &setVideoDecoderOptions(const QVariantHash &options);
+
     QStringList decoderPriorityNames() const;
     Config &setDecoderPriorityNames(const QStringList &names);
     bool zeroCopy() const;
@@ -232,6 +236,7 @@ Q_SIGNALS:
     void donationUrlChanged();
     void decoderPriorityNamesChanged();
     void zeroCopyChanged();
+    void videoDecoderOptionsChanged();
     void captureDirChanged(const QString &dir);
     void captureFormatChanged(const QString &fmt);
     void captureQualityChanged(int quality);

@@ -18,6 +18,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -63,6 +64,7 @@ private Q_SLOTS:
     void cancelKeepsAnUncheckedDecoder();
     void resetAsksFirst();
     void donateFollowsItsSetting();
+    void applyRefusesAShaderThatDoesNotCompile();
 
 private:
     bool openDialog();
@@ -313,6 +315,52 @@ void tst_SettingsDesktop::donateFollowsItsSetting()
     QVERIFY(donate()->isVisible());
     Config::instance().setDonationUrl(QString());
     QVERIFY(!donate()->isVisible());
+}
+
+void tst_SettingsDesktop::applyRefusesAShaderThatDoesNotCompile()
+{
+    if (!m_dialog->isVisible())
+        QVERIFY(openDialog());
+    showTab(QStringLiteral("Shader"));
+    QCheckBox *enable = shaderEnable();
+    if (!enable->isChecked())
+        QVERIFY(clickCheckBox(enable));
+    QTRY_VERIFY(enable->isChecked());
+    const QString storedPost = Config::instance().fragPostProcess();
+    QList<QTextEdit *> edits = tabs()->currentWidget()->findChildren<QTextEdit *>();
+    QTextEdit *post = edits.last();
+    QVERIFY(clickOn(post));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(type(QStringLiteral("gl_FragColor.rgb = nosuch;")));
+    QTRY_COMPARE(post->toPlainText(), QStringLiteral("gl_FragColor.rgb = nosuch;"));
+
+    QString shown;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        shown = box->text();
+        box->done(QMessageBox::Ok);
+    });
+    answer.start(50);
+    QVERIFY(clickOn(button(QDialogButtonBox::AcceptRole)));
+    QTRY_VERIFY(!shown.isEmpty());
+    QVERIFY2(shown.startsWith(QLatin1String("The shader does not compile:")), qPrintable(shown));
+    QVERIFY2(shown.contains(QLatin1String("nosuch")), qPrintable(shown));
+    // Nothing was stored and the dialog stays open on the shader.
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(Config::instance().fragPostProcess(), storedPost);
+
+    // A shader that compiles is stored.
+    QVERIFY(clickOn(post));
+    QVERIFY(key(QStringLiteral("ctrl+a")));
+    QVERIFY(type(QStringLiteral("gl_FragColor.rgb = gl_FragColor.bgr;")));
+    QTRY_COMPARE(post->toPlainText(), QStringLiteral("gl_FragColor.rgb = gl_FragColor.bgr;"));
+    QVERIFY(clickOn(button(QDialogButtonBox::ApplyRole)));
+    QTRY_COMPARE(Config::instance().fragPostProcess(),
+                 QStringLiteral("gl_FragColor.rgb = gl_FragColor.bgr;"));
 }
 
 QTEST_MAIN(tst_SettingsDesktop)

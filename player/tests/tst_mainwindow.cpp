@@ -1,4 +1,5 @@
 #include "Config.h"
+#include "DecoderConfigPage.h"
 #include "MainWindow.h"
 #include "OSDFilter.h"
 #include "PlayList.h"
@@ -125,6 +126,7 @@ private Q_SLOTS:
     void repeatResetsControlsAfterTheLastLoop();
     void wheelZoomsAndCtrlDragPans();
     void seekPreviewAppearsAboveTheSlider();
+    void commandLineDecodersAreForThisRunOnly();
     void storedBadFilterGivesOneMessageAndPlays_data();
     void storedBadFilterGivesOneMessageAndPlays();
     void captureKeyWritesIntoTheCaptureDir_data();
@@ -520,6 +522,21 @@ void tst_MainWindow::seekPreviewAppearsAboveTheSlider()
     QPointer<VeVU::VideoPreviewWidget> gone(preview);
     emit slider->onLeave();
     QVERIFY(gone.isNull());
+}
+
+void tst_MainWindow::commandLineDecodersAreForThisRunOnly()
+{
+    Config &config = Config::instance();
+    config.setDecoderPriorityNames({"VAAPI", "FFmpeg"});
+    m_window->setVideoDecoderNames({"ffmpeg"});
+    startWindow();
+    startPlaying(m_clip);
+    QCOMPARE(player()->decoderPriority(), idsFromNames({"FFmpeg"}));
+    QCOMPARE(config.decoderPriorityNames(), QStringList({"VAAPI", "FFmpeg"}));
+    // A choice made in the settings afterwards wins.
+    config.setDecoderPriorityNames({"VDPAU", "FFmpeg"});
+    startPlaying(m_clip);
+    QCOMPARE(player()->decoderPriority(), idsFromNames({"VDPAU", "FFmpeg"}));
 }
 
 void tst_MainWindow::storedBadFilterGivesOneMessageAndPlays_data()

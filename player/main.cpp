@@ -22,6 +22,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QUrl>
 #include <QWindow>
 
 #include <memory>
@@ -145,8 +146,13 @@ void openCommandLineFiles(MainWindow &window, const QOptions &options, const Sta
     if (options.option(QStringLiteral("file")).isSet())
         qDebug("-f set: %s", qPrintable(options.value(QStringLiteral("file")).toString()));
     QStringList files;
-    for (const QString &file : plan.files)
-        files.append(absoluteMediaPath(file, launchDir));
+    for (const QString &file : plan.files) {
+        // A file manager hands over file:// URLs (the desktop entry's %U): play them as paths.
+        const QUrl url(file);
+        files.append(url.isLocalFile() && file.startsWith(QLatin1String("file:"))
+                         ? url.toLocalFile()
+                         : absoluteMediaPath(file, launchDir));
+    }
     window.openFiles(files);
 }
 

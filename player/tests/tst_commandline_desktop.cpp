@@ -140,6 +140,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("order"); // the play list from the first
         QTest::newRow("two files")
             << QStringList{"a.mkv", "b c.mkv"} << QStringList{"a.mkv", "b c.mkv"};
+        QTest::newRow("file URLs, as a file manager gives them") << QStringList{
+            QUrl::fromLocalFile(m_dir.filePath("b c.mkv")).toString(QUrl::FullyEncoded),
+            QUrl::fromLocalFile(m_dir.filePath("a.mkv"))
+                .toString(QUrl::FullyEncoded)} << QStringList{"b c.mkv", "a.mkv"};
         QTest::newRow("after a flag and --")
             << QStringList{"-fullscreen", "b c.mkv", "--", "-dash.mkv"}
             << QStringList{"b c.mkv", "-dash.mkv"};

@@ -87,3 +87,20 @@ void AVFilterConfigPage::audioFilterChanged(const QString &name)
 {
     m_audio.description->setText(LibAVFilter::filterDescription(name));
 }
+
+QString AVFilterConfigPage::inputProblem() const
+{
+    const struct {
+        const Group &group;
+        VeVU::LibAVFilter::MediaType type;
+    } groups[] = {{m_video, VeVU::LibAVFilter::Video}, {m_audio, VeVU::LibAVFilter::Audio}};
+    for (const auto &entry : groups) {
+        const QString graph = entry.group.graph->toPlainText().trimmed();
+        if (!entry.group.enable->isChecked() || graph.isEmpty())
+            continue;
+        const QString problem = VeVU::LibAVFilter::validate(graph, entry.type);
+        if (!problem.isEmpty())
+            return tr("The filter graph %1").arg(problem);
+    }
+    return QString();
+}

@@ -1,5 +1,7 @@
 #include "AVFormatConfigPage.h"
 
+#include <VeVU/FormatOptions.h>
+
 #include "Config.h"
 
 #include <QCheckBox>
@@ -68,4 +70,21 @@ void AVFormatConfigPage::applyFromUi()
         .analyzeDuration(m_analyzeDuration->value())
         .reduceBuffering(m_reduceBuffering->isChecked())
         .avformatExtra(m_extra->text());
+}
+
+QString AVFormatConfigPage::inputProblem() const
+{
+    if (!m_enable->isChecked())
+        return QString();
+    QVariantHash options;
+    QStringList problems;
+    for (const QString &part : m_extra->text().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int equals = part.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            problems.append(tr("'%1' is not key=value").arg(part));
+        else
+            options.insert(part.left(equals), part.mid(equals + 1));
+    }
+    problems += VeVU::formatOptionProblems(options);
+    return problems.join(QLatin1Char('\n'));
 }

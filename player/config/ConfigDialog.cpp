@@ -11,27 +11,33 @@
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
-ConfigDialog *s_instance = nullptr;
+QPointer<ConfigDialog> s_instance;
 
-// The dialog has no parent and lives until the program ends; it goes with the application object.
+// A dialog without a parent lives until the program ends; it goes with the application object.
 void destroyInstance()
 {
-    delete s_instance;
-    s_instance = nullptr;
+    delete s_instance.data();
 }
 
 } // namespace
 
-void ConfigDialog::display()
+void ConfigDialog::display(QWidget *parent)
 {
     if (!s_instance) {
-        s_instance = new ConfigDialog;
+        // A child of the main window: no task-bar entry of its own, never behind the window.
+        s_instance = new ConfigDialog(parent);
         qAddPostRoutine(destroyInstance);
     }
     s_instance->show();
@@ -43,8 +49,9 @@ ConfigDialog::ConfigDialog(QWidget *parent)
     : QDialog(parent), m_tabs(new QTabWidget), m_buttons(new QDialogButtonBox(Qt::Horizontal))
 {
     auto *layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     m_tabs->setTabPosition(QTabWidget::West);
+    // Every tab label stays in view: no scroll arrows hiding the last ones.
+    m_tabs->setUsesScrollButtons(false);
 
     m_buttons->addButton(tr("Reset"), QDialogButtonBox::ResetRole);
     m_buttons->addButton(tr("Ok"), QDialogButtonBox::AcceptRole);
@@ -65,6 +72,21 @@ ConfigDialog::ConfigDialog(QWidget *parent)
     addPage(new AVFormatConfigPage);
     addPage(new AVFilterConfigPage);
     addPage(new ShaderPage);
+    fixSize();
+}
+
+void ConfigDialog::fixSize()
+{
+    // One size for every tab: the largest page beside the whole tab bar.
+    QSize pages;
+    for (const ConfigPageBase *page : qAsConst(m_pages))
+        pages = pages.expandedTo(page->sizeHint()).expandedTo(page->minimumSizeHint());
+    const QSize bar = m_tabs->tabBar()->sizeHint();
+    const int frame =
+        2 * m_tabs->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, m_tabs);
+    m_tabs->setMinimumSize(pages.width() + bar.width() + 2 * frame,
+                           qMax(pages.height(), bar.height()) + 2 * frame);
+    setFixedSize(sizeHint());
 }
 
 void ConfigDialog::addPage(ConfigPageBase *page)
@@ -88,26 +110,61 @@ void ConfigDialog::onButtonClicked(QAbstractButton *button)
     case QDialogButtonBox::AcceptRole:
     case QDialogButtonBox::ApplyRole:
         qDebug("QDialogButtonBox ApplyRole clicked");
-        onApply();
+        // Ok closes only what could be applied.
+        m_keepOpen = !onApply();
         break;
     case QDialogButtonBox::RejectRole:
+        break; // rejected() follows: reject() reloads the pages
     case QDialogButtonBox::DestructiveRole:
         onCancel();
         break;
     case QDialogButtonBox::ResetRole:
         qDebug("QDialogButtonBox ResetRole clicked");
-        onReset();
+        confirmReset();
         break;
     default:
         break;
     }
 }
 
-void ConfigDialog::onApply()
+void ConfigDialog::reject()
 {
+    // Escape, the title bar's close and Cancel all drop the unsaved edits.
+    onCancel();
+    QDialog::reject();
+}
+
+void ConfigDialog::confirmReset()
+{
+    const QMessageBox::StandardButton answer =
+        QMessageBox::question(this, tr("Reset"), tr("Restore every setting to its default value?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        onReset();
+}
+
+bool ConfigDialog::onApply()
+{
+    // Nothing is stored while a page holds what cannot be used: the reason is shown instead.
+    for (ConfigPageBase *page : qAsConst(m_pages)) {
+        const QString problem = page->inputProblem();
+        if (!problem.isEmpty()) {
+            m_tabs->setCurrentWidget(page);
+            QMessageBox::warning(this, page->name(), problem);
+            return false;
+        }
+    }
     for (ConfigPageBase *page : qAsConst(m_pages))
         page->apply();
     Config::instance().save();
+    return true;
+}
+
+void ConfigDialog::accept()
+{
+    if (std::exchange(m_keepOpen, false))
+        return;
+    QDialog::accept();
 }
 
 void ConfigDialog::onCancel()

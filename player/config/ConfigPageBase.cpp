@@ -26,3 +26,8 @@ void ConfigPageBase::reset()
 {
     applyToUi();
 }
+
+QString ConfigPageBase::inputProblem() const
+{
+    return QString();
+}

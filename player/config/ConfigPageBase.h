@@ -14,6 +14,9 @@ public:
 
     virtual QString name() const = 0;
     virtual void applyFromUi() = 0;
+    // Why the controls cannot be applied as they are (a filter graph that does not parse...);
+    // empty when they can.
+    virtual QString inputProblem() const;
 
     void applyOnUiChange(bool enabled);
     bool applyOnUiChange() const;

@@ -101,6 +101,8 @@ DecoderConfigPage::DecoderConfigPage(QWidget *parent) : ConfigPageBase(parent)
 
     connect(&Config::instance(), &Config::decoderPriorityNamesChanged, this,
             &DecoderConfigPage::onConfigChanged);
+    connect(&Config::instance(), &Config::videoDecoderOptionsChanged, this,
+            &DecoderConfigPage::onStoredOptionsChanged);
 }
 
 void DecoderConfigPage::addDecoderRow(VideoDecoderId id, bool enabled)
@@ -108,6 +110,7 @@ void DecoderConfigPage::addDecoderRow(VideoDecoderId id, bool enabled)
     QScopedPointer<VideoDecoder> decoder(VideoDecoder::create(id));
     auto *item = new DecoderItemWidget(m_content);
     if (decoder) {
+        applyStoredOptions(decoder.data());
         item->buildEditor(decoder.data());
         item->setName(decoder->name());
         item->setDescription(decoder->description());
@@ -121,7 +124,44 @@ void DecoderConfigPage::addDecoderRow(VideoDecoderId id, bool enabled)
     connect(item, &DecoderItemWidget::enableChanged, this,
             &DecoderConfigPage::videoDecoderEnableChanged);
     connect(item, &DecoderItemWidget::selected, this, &DecoderConfigPage::onDecSelected);
+    connect(item, &DecoderItemWidget::optionsEdited, this, &DecoderConfigPage::onOptionsEdited);
     m_itemsLayout->addWidget(item);
+}
+
+void DecoderConfigPage::applyStoredOptions(VideoDecoder *decoder)
+{
+    const QVariantHash stored =
+        Config::instance().videoDecoderOptions().value(decoder->name()).toHash();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        decoder->setProperty(it.key().toLatin1().constData(), it.value());
+}
+
+void DecoderConfigPage::loadStoredOptions()
+{
+    for (DecoderItemWidget *item : qAsConst(m_items)) {
+        QScopedPointer<VideoDecoder> decoder(
+            VideoDecoder::create(VideoDecoder::id(item->name().toLatin1().constData())));
+        if (!decoder)
+            continue;
+        applyStoredOptions(decoder.data());
+        item->buildEditor(decoder.data());
+    }
+}
+
+void DecoderConfigPage::onOptionsEdited()
+{
+    if (!applyOnUiChange())
+        return;
+    // This page's own edit: its editors already show it.
+    m_storingOptions = true;
+    Config::instance().setVideoDecoderOptions(videoDecoderOptions());
+    m_storingOptions = false;
+}
+
+void DecoderConfigPage::onStoredOptionsChanged()
+{
+    if (!m_storingOptions)
+        loadStoredOptions();
 }
 
 QString DecoderConfigPage::name() const
@@ -162,19 +202,30 @@ void DecoderConfigPage::applyFromUi()
     const QStringList names = checkedNames();
     s_enabledIds = idsFromNames(names);
     Config::instance().setDecoderPriorityNames(names);
+    m_storingOptions = true;
+    Config::instance().setVideoDecoderOptions(videoDecoderOptions());
+    m_storingOptions = false;
 }
 
 void DecoderConfigPage::applyToUi()
 {
+    // Edits not applied are dropped: the editors show the stored options again.
+    if (!applyOnUiChange())
+        loadStoredOptions();
+    // Rows are reloaded from the applied lists: their order too, once any is known.
+    if (s_displayIds.isEmpty())
+        s_displayIds = configuredOrder(s_enabledIds);
     updateDecodersUi();
 }
 
 void DecoderConfigPage::videoDecoderEnableChanged()
 {
+    // Without apply-on-change (the dialog) an edit waits for Apply, so Cancel can undo it.
+    if (!applyOnUiChange())
+        return;
     const QStringList names = checkedNames();
     s_enabledIds = idsFromNames(names);
-    if (applyOnUiChange())
-        Config::instance().setDecoderPriorityNames(names);
+    Config::instance().setDecoderPriorityNames(names);
 }
 
 void DecoderConfigPage::priorityUp()
@@ -194,6 +245,8 @@ void DecoderConfigPage::moveSelected(int offset)
     if (index < 0 || neighbour < 0 || neighbour >= m_items.size())
         return;
     moveRow(neighbour, index);
+    if (!applyOnUiChange())
+        return;
 
     // The enabled order follows the stored list's membership, not the check boxes.
     const QStringList configured = Config::instance().decoderPriorityNames();

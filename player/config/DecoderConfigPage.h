@@ -53,6 +53,11 @@ private:
     // Swaps the selected row with its neighbour at offset -1 or +1.
     void moveSelected(int offset);
     void moveRow(int from, int to);
+    // The stored options of a decoder set on its object, so that its editor shows them.
+    void applyStoredOptions(VeVU::VideoDecoder *decoder);
+    void loadStoredOptions();
+    void onOptionsEdited();
+    void onStoredOptionsChanged();
 
     QList<DecoderItemWidget *> m_items;
     DecoderItemWidget *m_selected = nullptr;
@@ -60,4 +65,5 @@ private:
     QVBoxLayout *m_itemsLayout = nullptr;
     QToolButton *m_up = nullptr;
     QToolButton *m_down = nullptr;
+    bool m_storingOptions = false;
 };

@@ -26,6 +26,7 @@ DecoderConfigPage::DecoderItemWidget::DecoderItemWidget(QWidget *parent)
     connect(m_check, &QCheckBox::clicked, this, &DecoderItemWidget::enableChanged);
     connect(m_check, &QCheckBox::pressed, this, &DecoderItemWidget::checkPressed);
     connect(m_expand, &QToolButton::clicked, this, &DecoderItemWidget::toggleEditorVisible);
+    connect(m_editor, &PropertyEditor::edited, this, &DecoderItemWidget::optionsEdited);
 
     auto *layout = new QVBoxLayout(this);
     auto *header = new QHBoxLayout;
@@ -42,11 +43,13 @@ void DecoderConfigPage::DecoderItemWidget::buildEditor(QObject *decoder)
     QWidget *widget = m_editor->buildUi(decoder);
     if (!widget)
         return;
+    const bool shown = m_editorWidget && m_editorWidget->isVisible();
     delete m_editorWidget;
     m_editorWidget = widget;
     m_editorWidget->setEnabled(true);
     layout()->addWidget(m_editorWidget);
-    m_editorWidget->setVisible(false);
+    // A rebuilt editor (the stored options changed) stays open if it was.
+    m_editorWidget->setVisible(shown);
 }
 
 QWidget *DecoderConfigPage::DecoderItemWidget::editorWidget() const

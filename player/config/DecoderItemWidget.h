@@ -34,6 +34,8 @@ public:
 
 Q_SIGNALS:
     void enableChanged();
+    // An option of this decoder was edited.
+    void optionsEdited();
     void selected(DecoderConfigPage::DecoderItemWidget *item);
 
 public Q_SLOTS:

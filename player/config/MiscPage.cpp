@@ -22,7 +22,9 @@ MiscPage::MiscPage()
       m_openGLType(new QComboBox),
       m_angle(new QComboBox),
       m_egl(new QCheckBox),
-      m_logLevel(new QComboBox)
+      m_logLevel(new QComboBox),
+      m_language(new QComboBox),
+      m_resume(new QCheckBox(tr("Resume playback where it stopped")))
 {
     auto *grid = new QGridLayout(this);
     grid->setSizeConstraint(QLayout::SetFixedSize);
@@ -43,10 +45,13 @@ MiscPage::MiscPage()
     m_fps->setToolTip(QStringLiteral("<= 0: ") + tr("Ignore"));
     grid->addWidget(m_fps, 2, 1);
 
-    // Shown for completeness; the engine's own notification interval is used.
-    grid->addWidget(new QLabel(tr("Progress update interval") + QStringLiteral("(ms)")), 3, 0);
+    // The engine's own notification interval is used: the control would mean nothing.
+    auto *notifyLabel = new QLabel(tr("Progress update interval") + QStringLiteral("(ms)"));
     m_notifyInterval->setEnabled(false);
+    grid->addWidget(notifyLabel, 3, 0);
     grid->addWidget(m_notifyInterval, 3, 1);
+    notifyLabel->hide();
+    m_notifyInterval->hide();
 
     grid->addWidget(new QLabel(tr("Buffer frames")), 4, 0);
     m_bufferFrames->setRange(-1, 32767);
@@ -68,9 +73,8 @@ MiscPage::MiscPage()
                                QStringLiteral("OpenGLES"), QStringLiteral("Software")};
     for (int i = 0; i < types.size(); ++i)
         m_openGLType->addItem(types.at(i), i);
-    m_openGLType->setToolTip(tr("Windows only") + QStringLiteral(" Qt>=5.4 + dynamicgl\n")
+    m_openGLType->setToolTip(tr("RESTART REQUIRED") + QStringLiteral("\n")
                              + tr("OpenGLES is Used by DXVA Zero Copy"));
-    m_openGLType->setEnabled(false);
     grid->addWidget(m_openGLType, 6, 1);
     m_angle->addItems({QStringLiteral("D3D9"), QStringLiteral("D3D11"), QStringLiteral("AUTO"),
                        QStringLiteral("WARP")});
@@ -79,15 +83,44 @@ MiscPage::MiscPage()
     m_angle->setEnabled(false);
     grid->addWidget(m_angle, 6, 2);
 
-    grid->addWidget(new QLabel(QStringLiteral("EGL")), 7, 0);
+    auto *eglLabel = new QLabel(QStringLiteral("EGL"));
     m_egl->setToolTip(tr("Currently only works for Qt>=5.5 XCB build"));
     m_egl->setEnabled(false);
+    grid->addWidget(eglLabel, 7, 0);
     grid->addWidget(m_egl, 7, 1);
+#ifndef Q_OS_WIN
+    // ANGLE and the EGL switch exist on Windows builds only.
+    m_angle->hide();
+    eglLabel->hide();
+    m_egl->hide();
+#endif
 
     grid->addWidget(new QLabel(QStringLiteral("Log")), 8, 0);
     m_logLevel->addItems({QStringLiteral("off"), QStringLiteral("warning"), QStringLiteral("debug"),
                           QStringLiteral("all")});
     grid->addWidget(m_logLevel, 8, 1);
+
+    grid->addWidget(new QLabel(tr("Language")), 9, 0);
+    m_language->addItem(tr("System"), QStringLiteral("system"));
+    m_language->addItem(QStringLiteral("English"), QStringLiteral("en_US"));
+    m_language->addItem(QStringLiteral("简体中文"), QStringLiteral("zh_CN"));
+    m_language->setToolTip(tr("RESTART REQUIRED"));
+    grid->addWidget(m_language, 9, 1);
+
+    grid->addWidget(m_resume, 10, 0, 1, 2);
+}
+
+void MiscPage::selectLanguage(const QString &language)
+{
+    int index = m_language->findData(language);
+    if (index < 0 && language.compare(QLatin1String("system"), Qt::CaseInsensitive) == 0)
+        index = 0;
+    if (index < 0) {
+        // A locale set in the file by hand stays selectable.
+        m_language->addItem(language, language);
+        index = m_language->count() - 1;
+    }
+    m_language->setCurrentIndex(index);
 }
 
 QString MiscPage::name() const
@@ -109,6 +142,8 @@ void MiscPage::applyToUi()
     m_timeout->setValue(config.timeout());
     m_abortOnTimeout->setChecked(config.abortOnTimeout());
     m_logLevel->setCurrentIndex(m_logLevel->findText(config.logLevel().toLower()));
+    selectLanguage(config.language());
+    m_resume->setChecked(config.resumePlayback());
 }
 
 void MiscPage::applyFromUi()
@@ -125,5 +160,7 @@ void MiscPage::applyFromUi()
         .setBufferValue(m_bufferFrames->value())
         .setTimeout(m_timeout->value())
         .setAbortOnTimeout(m_abortOnTimeout->isChecked())
-        .setLogLevel(m_logLevel->currentText().toLower());
+        .setLogLevel(m_logLevel->currentText().toLower())
+        .setLanguage(m_language->currentData().toString())
+        .setResumePlayback(m_resume->isChecked());
 }

@@ -7,7 +7,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QSpinBox;
 
-// Preview size, timing, buffering, graphics back end and log level.
+// Preview size, timing, buffering, graphics back end, log level, language and resuming.
 class MiscPage : public ConfigPageBase
 {
     Q_OBJECT
@@ -22,6 +22,8 @@ public Q_SLOTS:
     void applyToUi() override;
 
 private:
+    void selectLanguage(const QString &language);
+
     QCheckBox *m_preview;
     QSpinBox *m_previewWidth;
     QSpinBox *m_previewHeight;
@@ -34,4 +36,6 @@ private:
     QComboBox *m_angle;
     QCheckBox *m_egl;
     QComboBox *m_logLevel;
+    QComboBox *m_language;
+    QCheckBox *m_resume;
 };

@@ -171,7 +171,10 @@ void PropertyEditor::updatePropertyValue(const QString &name, const QVariant &va
     if (name.isEmpty() || !m_values.contains(name))
         return;
     qDebug().nospace() << name << " >>> " << value;
+    if (m_values.value(name) == value)
+        return;
     m_values.insert(name, value);
+    Q_EMIT edited();
 }
 
 QWidget *PropertyEditor::createFlagEditor(const QMetaProperty &property, const QString &detail)

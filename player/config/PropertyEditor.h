@@ -27,6 +27,10 @@ public:
     QVariantHash exportAsHash() const;
     void updatePropertyValue(const QString &name, const QVariant &value);
 
+Q_SIGNALS:
+    // A value was changed through one of the editors.
+    void edited();
+
 public Q_SLOTS:
     void onFlagChange(QAction *action);
     void onEnumChange(int index);

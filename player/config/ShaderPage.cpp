@@ -1,5 +1,8 @@
 #include "ShaderPage.h"
 
+#include <VeVU/DynamicShaderObject.h>
+#include <VeVU/ShaderCheck.h>
+
 #include "Config.h"
 
 #include <QCheckBox>
@@ -61,4 +64,17 @@ void ShaderPage::applyFromUi()
         .setFragHeader(m_header->toPlainText())
         .setFragSample(m_sample->toPlainText())
         .setFragPostProcess(m_postProcess->toPlainText());
+}
+
+QString ShaderPage::inputProblem() const
+{
+    if (!m_enable->isChecked())
+        return QString();
+    VeVU::DynamicShaderObject shader;
+    shader.setHeader(m_header->toPlainText());
+    shader.setSample(m_sample->toPlainText());
+    shader.setPostProcess(m_postProcess->toPlainText());
+    const QString error = VeVU::userShaderCompileError(shader);
+    return error.isEmpty() ? QString()
+                           : tr("The shader does not compile:") + QLatin1Char('\n') + error;
 }

@@ -16,6 +16,7 @@ public:
 
     QString name() const override;
     void applyFromUi() override;
+    QString inputProblem() const override;
 
 public Q_SLOTS:
     void applyToUi() override;

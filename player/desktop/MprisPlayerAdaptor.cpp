@@ -97,7 +97,7 @@ QVariantMap MprisPlayerAdaptor::metadata() const
     if (player->duration() > 0)
         map.insert(QStringLiteral("mpris:length"), toMicroseconds(player->duration()));
     map.insert(QStringLiteral("xesam:title"), title);
-    map.insert(QStringLiteral("xesam:url"), url.toString());
+    map.insert(QStringLiteral("xesam:url"), QString::fromUtf8(url.toEncoded()));
     return map;
 }
 

@@ -40,9 +40,6 @@
 
 namespace {
 
-// Where the Donate entry leads; the documentation link of the help pages is a setting.
-const char kDonationUrl[] = "https://kyr-player.example.org/donate";
-
 QToolButton *iconButton(const QString &icon, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -242,7 +239,13 @@ void MainWindow::setupMenu()
     m_menu->addSeparator();
     m_menu->addAction(tr("About"), this, &MainWindow::about);
     m_menu->addAction(tr("Help"), this, &MainWindow::help);
-    m_menu->addAction(tr("Donate"), this, &MainWindow::donate);
+    QAction *donate = m_menu->addAction(tr("Donate"), this, &MainWindow::donate);
+    // Shown only where a donation address is set.
+    const auto showDonate = [donate] {
+        donate->setVisible(!Config::instance().donationUrl().isEmpty());
+    };
+    showDonate();
+    connect(&Config::instance(), &Config::donationUrlChanged, donate, showDonate);
     m_menu->addAction(tr("Setup"), this, &MainWindow::setup);
     m_menu->addSeparator();
     m_menu->addSeparator();
@@ -455,12 +458,12 @@ void MainWindow::help()
 
 void MainWindow::donate()
 {
-    QDesktopServices::openUrl(QUrl(QLatin1String(kDonationUrl)));
+    QDesktopServices::openUrl(QUrl(Config::instance().donationUrl()));
 }
 
 void MainWindow::setup()
 {
-    ConfigDialog::display();
+    ConfigDialog::display(this);
 }
 
 void MainWindow::showInfo()

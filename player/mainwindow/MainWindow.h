@@ -3,6 +3,7 @@
 #include <VeVU/AVError.h>
 
 #include <QPointer>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 #include <QTime>
@@ -16,6 +17,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QMenu;
 class QSpinBox;
+class QTimer;
 class QTimeEdit;
 class QToolButton;
 class QVBoxLayout;
@@ -53,7 +55,8 @@ public:
 
     // Audio output back ends for the next play; empty means the framework's default.
     void setAudioBackends(const QStringList &backends);
-    // Stores the registered decoders among `names` (any case) as the decoder priority.
+    // The registered decoders among `names` (any case) become the decoder priority of this run
+    // (the command line's -vd); the stored priority stays as it is.
     void setVideoDecoderNames(const QStringList &names);
 
     // Installs `renderer` as the video output; false when it cannot be used.
@@ -157,8 +160,15 @@ private:
     ClickableMenu *addRendererMenu();
     void applyPlaySettings();
     void applyCaptureSettings();
+    // Tells on the on-screen display what became of a capture: its file, or why it failed.
+    void reportCaptures();
+    void showOSDMessage(const QString &message);
+    void repaintVideo();
+    QStringList decoderNamesForPlay() const;
     QString titleOf(const QString &file) const;
     void showControls();
+    // Holds the screen saver off exactly while a video plays (not paused, not audio alone).
+    void updateScreenSaver();
     // Keeps where the playback stopped in its history entry, when resuming is on.
     void recordResumePosition();
     // The session bus interface of media keys and desktop players; next and previous move
@@ -184,6 +194,8 @@ private:
     QString m_file;
     QString m_title;
     QStringList m_audioBackends;
+    QStringList m_runDecoderNames; // empty: the stored priority
+    QSet<QString> m_reportedSettingProblems;
     int m_repeatMax = 0;
     int m_cursorTimer = 0;
     int m_controlHold = 2;
@@ -241,6 +253,7 @@ private:
     // Playback framework objects
     VeVU::VideoRenderer *m_renderer = nullptr;
     OSDFilter *m_osdFilter = nullptr;
+    QTimer *m_osdMessageTimer = nullptr;
     VeVU::SubtitleFilter *m_subtitleFilter = nullptr;
     VeVU::LibAVFilterVideo *m_avfilterVideo = nullptr;
     VeVU::LibAVFilterAudio *m_avfilterAudio = nullptr;

@@ -16,6 +16,7 @@
 #include <VeVU/LibAVFilterAudio.h>
 #include <VeVU/LibAVFilterVideo.h>
 #include <VeVU/OpenGLVideo.h>
+#include <VeVU/ShaderCheck.h>
 #include <VeVU/SubtitleFilter.h>
 #include <VeVU/VideoPreviewWidget.h>
 #include <VeVU/VideoRenderer.h>
@@ -484,6 +485,14 @@ void MainWindow::onUserShaderChanged()
     m_shader->setHeader(config.fragHeader());
     m_shader->setSample(config.fragSample());
     m_shader->setPostProcess(config.fragPostProcess());
+    // A shader that does not build would leave the engine a blank picture: play without it.
+    const QString error = VeVU::userShaderCompileError(*m_shader);
+    if (!error.isEmpty()) {
+        qWarning("the user shader does not compile, playing without it: %s", qUtf8Printable(error));
+        gl->setUserShader(nullptr);
+        showOSDMessage(tr("The shader does not compile; playing without it"));
+        return;
+    }
     gl->setUserShader(m_shader);
 }
 

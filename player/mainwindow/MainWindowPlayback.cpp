@@ -4,6 +4,7 @@
 #include "ClickableMenu.h"
 #include "Config.h"
 #include "DecoderConfigPage.h"
+#include "ElidedText.h"
 #include "EventFilter.h"
 #include "FrameTimeReporter.h"
 #include "MprisService.h"
@@ -65,13 +66,22 @@ void MainWindow::setVideoDecoderNames(const QStringList &names)
     QStringList wanted;
     for (const QString &name : names)
         wanted.append(name.toLower());
-    QStringList kept;
+    m_runDecoderNames.clear();
     for (VeVU::VideoDecoderId id : VeVU::VideoDecoder::registered()) {
         const QString name = QString::fromLatin1(VeVU::VideoDecoder::name(id));
         if (wanted.contains(name.toLower()))
-            kept.append(name);
+            m_runDecoderNames.append(name);
     }
-    Config::instance().setDecoderPriorityNames(kept);
+    // A choice the user makes in the settings afterwards wins over the command line.
+    connect(
+        &Config::instance(), &Config::decoderPriorityNamesChanged, this,
+        [this] { m_runDecoderNames.clear(); }, Qt::UniqueConnection);
+}
+
+QStringList MainWindow::decoderNamesForPlay() const
+{
+    return m_runDecoderNames.isEmpty() ? Config::instance().decoderPriorityNames()
+                                       : m_runDecoderNames;
 }
 
 void MainWindow::processPendingActions()
@@ -120,6 +130,7 @@ void MainWindow::initPlayer()
     onAVFilterVideoConfigChanged();
     onAVFilterAudioConfigChanged();
     applyCaptureSettings();
+    reportCaptures();
 
     Config &config = Config::instance();
     connect(&config, &Config::forceFrameRateChanged, this, &MainWindow::setFrameRate);
@@ -221,11 +232,45 @@ void MainWindow::applyCaptureSettings()
     capture->setQuality(config.captureQuality());
 }
 
+void MainWindow::reportCaptures()
+{
+    VeVU::VideoCapture *capture = m_player->videoCapture();
+    connect(capture, &VeVU::VideoCapture::saved, this, [this](const QString &path) {
+        showOSDMessage(tr("Saved %1").arg(elidedText(QFileInfo(path).fileName())));
+    });
+    connect(capture, &VeVU::VideoCapture::failedWithReason, this,
+            [this](const QString &reason) { showOSDMessage(elidedText(reason, 200)); });
+}
+
+void MainWindow::showOSDMessage(const QString &message)
+{
+    if (!m_osdFilter)
+        return;
+    m_osdFilter->showMessage(message);
+    if (!m_osdMessageTimer) {
+        m_osdMessageTimer = new QTimer(this);
+        m_osdMessageTimer->setSingleShot(true);
+        connect(m_osdMessageTimer, &QTimer::timeout, this, [this] {
+            m_osdFilter->clearMessage();
+            repaintVideo();
+        });
+    }
+    m_osdMessageTimer->start(3000);
+    // A paused picture shows no new frame: draw the message over the last one now.
+    repaintVideo();
+}
+
+void MainWindow::repaintVideo()
+{
+    if (m_renderer && m_renderer->widget())
+        m_renderer->widget()->update();
+}
+
 QString MainWindow::titleOf(const QString &file) const
 {
     if (!file.contains(QLatin1String("://")) || file.startsWith(QLatin1String("file://")))
-        return QFileInfo(file).fileName();
-    return file;
+        return elidedText(QFileInfo(file).fileName());
+    return elidedText(file);
 }
 
 void MainWindow::applyPlaySettings()
@@ -260,7 +305,7 @@ void MainWindow::play(const QString &name)
     m_player->setBufferMode(VeVU::BufferPackets);
     m_player->setBufferValue(config.bufferValue());
     m_player->setRepeat(m_repeatMax);
-    m_player->setPriority(idsFromNames(config.decoderPriorityNames()));
+    m_player->setPriority(idsFromNames(decoderNamesForPlay()));
     applyPlaySettings();
 
     // With resume on, an entry played before starts where its last playback stopped.
@@ -339,7 +384,7 @@ void MainWindow::onStartPlay()
     m_durationLabel->setText(hms(stop));
     setVolume();
     m_controlHold = 0;
-    ScreenSaver::instance().disable();
+    updateScreenSaver();
     initAudioTrackMenu();
 
     // The resume point served the first load only; repetitions start at the beginning.
@@ -397,7 +442,7 @@ void MainWindow::recordDuration()
 
 void MainWindow::onStopPlay()
 {
-    m_player->setPriority(idsFromNames(Config::instance().decoderPriorityNames()));
+    m_player->setPriority(idsFromNames(decoderNamesForPlay()));
     if (m_player->currentRepeat() >= 0 && m_player->currentRepeat() < m_player->repeat())
         return;
     recordResumePosition();
@@ -454,8 +499,20 @@ void MainWindow::showControls()
         m_controlBar->show();
 }
 
+void MainWindow::updateScreenSaver()
+{
+    // Audio alone or a paused picture needs no awake screen.
+    const bool videoPlays = m_player && m_player->isPlaying() && !m_player->isPaused()
+                            && m_player->statistics().video.available;
+    if (videoPlays)
+        ScreenSaver::instance().disable();
+    else
+        ScreenSaver::instance().enable();
+}
+
 void MainWindow::onPaused(bool paused)
 {
+    updateScreenSaver();
     if (paused) {
         qDebug("start pausing...");
         m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/play.svg")));
@@ -523,7 +580,17 @@ void MainWindow::onBufferProgress(qreal fraction)
 
 void MainWindow::handleError(const VeVU::AVError &error)
 {
-    QMessageBox::warning(nullptr, tr("Player error"), error.string(), QMessageBox::Ok);
+    // A stored setting that cannot be used is left out of every playback: telling once is enough.
+    const bool setting =
+        error.error() == VeVU::AVError::FilterError || error.error() == VeVU::AVError::OptionError;
+    if (setting && m_reportedSettingProblems.contains(error.string()))
+        return;
+    QString text = elidedText(error.string(), 400);
+    if (setting) {
+        m_reportedSettingProblems.insert(error.string());
+        text += QLatin1Char('\n') + tr("Playing without it; change it in the settings.");
+    }
+    QMessageBox::warning(nullptr, tr("Player error"), text, QMessageBox::Ok);
 }
 
 void MainWindow::onSeekFinished(qint64 pos)

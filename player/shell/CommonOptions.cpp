@@ -1,5 +1,6 @@
 #include "CommonOptions.h"
 
+#include "CommandLineChecks.h"
 #include "Config.h"
 #include "Logger.h"
 #include "appDataDir.h"
@@ -65,8 +66,7 @@ static void setUpLogFile(const QOptions &options, const QString &appName)
         options.value(QStringLiteral("logfile")).toString().replace(QLatin1String("%1"), appName);
     if (name.isEmpty())
         return;
-    const QString path =
-        chooseLogFilePath(name, QCoreApplication::applicationDirPath(), appDataDir());
+    const QString path = chooseLogFilePath(name, appDataDir());
     qDebug("set log file: %s", qPrintable(path));
     openLogFile(path);
 }
@@ -74,7 +74,7 @@ static void setUpLogFile(const QOptions &options, const QString &appName)
 void do_common_options(const QOptions &options, const QString &appName)
 {
     if (options.value(QStringLiteral("help")).toBool()) {
-        options.print();
+        printToStandardOutput(options.help());
         exit(0);
     }
     QString name = appName;

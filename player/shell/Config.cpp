@@ -27,6 +27,50 @@ const QString kDefaultFragPostProcess =
                    "gl_FragColor.rgb = vec3(1.0-gl_FragColor.r, 1.0-gl_FragColor.g, "
                    "1.0-gl_FragColor.b);");
 
+// Linux drivers give desktop OpenGL; OpenGL ES is what the other platforms' zero copy needs.
+Config::OpenGLType defaultOpenGLType()
+{
+#ifdef Q_OS_LINUX
+    return Config::Desktop;
+#else
+    return Config::OpenGLES;
+#endif
+}
+
+QByteArray openGLTypeName(Config::OpenGLType type)
+{
+    return QMetaEnum::fromType<Config::OpenGLType>().valueToKey(type);
+}
+
+// decoder/video/options/<decoder>/<property>: the options edited per decoder.
+QVariantHash readDecoderOptions(QSettings &settings)
+{
+    QVariantHash options;
+    settings.beginGroup(QStringLiteral("options"));
+    for (const QString &decoder : settings.childGroups()) {
+        settings.beginGroup(decoder);
+        QVariantHash values;
+        for (const QString &key : settings.childKeys())
+            values.insert(key, settings.value(key));
+        settings.endGroup();
+        options.insert(decoder, values);
+    }
+    settings.endGroup();
+    return options;
+}
+
+void writeDecoderOptions(QSettings &settings, const QVariantHash &options)
+{
+    settings.remove(QStringLiteral("options"));
+    settings.beginGroup(QStringLiteral("options"));
+    for (auto decoder = options.cbegin(); decoder != options.cend(); ++decoder) {
+        const QVariantHash values = decoder.value().toHash();
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            settings.setValue(decoder.key() + QLatin1Char('/') + it.key(), it.value());
+    }
+    settings.endGroup();
+}
+
 QString defaultDocumentationUrl()
 {
     return QStringLiteral("https://kyrplayer.org/documentation");
@@ -75,8 +119,10 @@ public:
     qreal forceFrameRate = 0.0;
     bool resumePlayback = false;
     QString documentationUrl = defaultDocumentationUrl();
+    QString donationUrl;
     QStringList decoderPriorityNames{QStringLiteral("HW"), QStringLiteral("FFmpeg")};
     bool zeroCopy = true;
+    QVariantHash videoDecoderOptions;
     QString captureDir;
     QString captureFormat = QStringLiteral("png");
     int captureQuality = 100;
@@ -105,7 +151,7 @@ public:
     bool avfilterAudioEnable = true;
     QString avfilterAudioOptions;
     bool egl = false;
-    OpenGLType openGLType = OpenGLES;
+    OpenGLType openGLType = defaultOpenGLType();
     QString anglePlatform = QStringLiteral("d3d9");
     bool userShaderEnabled = false;
     bool intermediateFBO = false;
@@ -202,6 +248,7 @@ CONFIG_VALUE_SETTING(qreal, forceFrameRate, setForceFrameRate, forceFrameRate,
 CONFIG_VALUE_SETTING(bool, resumePlayback, setResumePlayback, resumePlayback, resumePlaybackChanged)
 CONFIG_SHARED_SETTING(QString, documentationUrl, setDocumentationUrl, documentationUrl,
                       documentationUrlChanged)
+CONFIG_SHARED_SETTING(QString, donationUrl, setDonationUrl, donationUrl, donationUrlChanged)
 CONFIG_VALUE_SETTING(bool, subtitleAutoLoad, setSubtitleAutoLoad, subtitleAutoLoad,
                      subtitleAutoLoadChanged)
 CONFIG_VALUE_SETTING(bool, subtitleEnabled, setSubtitleEnabled, subtitleEnabled,
@@ -445,12 +492,14 @@ void Config::readSettings()
     setResumePlayback(settings.value(QStringLiteral("resume"), false).toBool());
     setDocumentationUrl(
         settings.value(QStringLiteral("documentation_url"), defaultDocumentationUrl()).toString());
+    setDonationUrl(settings.value(QStringLiteral("donation_url"), QString()).toString());
 
     settings.beginGroup(QStringLiteral("decoder/video"));
     setDecoderPriorityNames(settings.value(QStringLiteral("priority"), QStringLiteral("HW FFmpeg"))
                                 .toString()
                                 .split(QLatin1Char(' '), Qt::SkipEmptyParts));
     setZeroCopy(settings.value(QStringLiteral("zeroCopy"), true).toBool());
+    setVideoDecoderOptions(readDecoderOptions(settings));
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("capture"));
@@ -510,7 +559,10 @@ void Config::readSettings()
     settings.beginGroup(QStringLiteral("opengl"));
     setEGL(settings.value(QStringLiteral("egl"), false).toBool());
     const QByteArray type =
-        settings.value(QStringLiteral("type"), QStringLiteral("OpenGLES")).toString().toLatin1();
+        settings
+            .value(QStringLiteral("type"), QString::fromLatin1(openGLTypeName(defaultOpenGLType())))
+            .toString()
+            .toLatin1();
     setOpenGLType(OpenGLType(QMetaEnum::fromType<OpenGLType>().keyToValue(type.constData())));
     setANGLEPlatform(
         settings.value(QStringLiteral("angle_platform"), QStringLiteral("d3d9")).toString());
@@ -551,10 +603,12 @@ void Config::writeTo(QSettings &settings) const
     settings.setValue(QStringLiteral("force_fps"), d->forceFrameRate);
     settings.setValue(QStringLiteral("resume"), d->resumePlayback);
     settings.setValue(QStringLiteral("documentation_url"), d->documentationUrl);
+    settings.setValue(QStringLiteral("donation_url"), d->donationUrl);
 
     settings.beginGroup(QStringLiteral("decoder/video"));
     settings.setValue(QStringLiteral("priority"), d->decoderPriorityNames.join(QLatin1Char(' ')));
     settings.setValue(QStringLiteral("zeroCopy"), d->zeroCopy);
+    writeDecoderOptions(settings, d->videoDecoderOptions);
     settings.endGroup();
 
     settings.beginGroup(QStringLiteral("capture"));
@@ -685,4 +739,34 @@ void Config::clearHistory()
     const QSqlDatabase db = historyDatabase();
     if (!db.isOpen() || !QSqlQuery(db).exec(QStringLiteral("DELETE FROM history")))
         qWarning("failed to clear history");
+}
+
+Config::OpenGLType Config::storedOpenGLType()
+{
+    // Read without the store: Qt takes the flavour when the application object is created,
+    // and the store itself wants that object.
+    const QSettings settings(defaultConfigFile(), QSettings::IniFormat);
+    const QByteArray name = settings
+                                .value(QStringLiteral("opengl/type"),
+                                       QString::fromLatin1(openGLTypeName(defaultOpenGLType())))
+                                .toString()
+                                .toLatin1();
+    bool known = false;
+    const int type = QMetaEnum::fromType<OpenGLType>().keyToValue(name.constData(), &known);
+    return known ? OpenGLType(type) : defaultOpenGLType();
+}
+
+QVariantHash Config::videoDecoderOptions() const
+{
+    return d->videoDecoderOptions;
+}
+
+Config &Config::setVideoDecoderOptions(const QVariantHash &options)
+{
+    if (d->videoDecoderOptions == options)
+        return *this;
+    d->videoDecoderOptions = options;
+    Q_EMIT videoDecoderOptionsChanged();
+    Q_EMIT changed();
+    return *this;
 }

@@ -28,6 +28,7 @@ class Config : public QObject
                    resumePlaybackChanged)
     Q_PROPERTY(QString documentationUrl READ documentationUrl WRITE setDocumentationUrl NOTIFY
                    documentationUrlChanged)
+    Q_PROPERTY(QString donationUrl READ donationUrl WRITE setDonationUrl NOTIFY donationUrlChanged)
     Q_PROPERTY(QStringList decoderPriorityNames READ decoderPriorityNames WRITE
                    setDecoderPriorityNames NOTIFY decoderPriorityNamesChanged)
     Q_PROPERTY(bool zeroCopy READ zeroCopy WRITE setZeroCopy NOTIFY zeroCopyChanged)
@@ -87,6 +88,9 @@ public:
     static Config &instance();
     // The name of the INI file and the history database; set it before the first instance().
     static void setName(const QString &name);
+    // The OpenGL flavour of the settings file, read without creating the store (and so before
+    // the application object exists); the platform's default when none or an unknown one is set.
+    static OpenGLType storedOpenGLType();
     static QString getName();
     static QString defaultConfigFile();
     static QString defaultDir();
@@ -111,6 +115,13 @@ public:
     // The address the help page links to for the full documentation.
     QString documentationUrl() const;
     Config &setDocumentationUrl(const QString &url);
+    // Where the Donate entry leads; the entry is hidden while this is empty.
+    QString donationUrl() const;
+    Config &setDonationUrl(const QString &url);
+
+    // The options edited per decoder: decoder name to a hash of its property values.
+    QVariantHash videoDecoderOptions() const;
+    Config &setVideoDecoderOptions(const QVariantHash &options);
 
     QStringList decoderPriorityNames() const;
     Config &setDecoderPriorityNames(const QStringList &names);
@@ -224,8 +235,10 @@ Q_SIGNALS:
     void forceFrameRateChanged();
     void resumePlaybackChanged();
     void documentationUrlChanged();
+    void donationUrlChanged();
     void decoderPriorityNamesChanged();
     void zeroCopyChanged();
+    void videoDecoderOptionsChanged();
     void captureDirChanged(const QString &dir);
     void captureFormatChanged(const QString &fmt);
     void captureQualityChanged(int quality);

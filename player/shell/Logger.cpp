@@ -1,5 +1,7 @@
 #include "Logger.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,9 @@
 #include <cstdlib>
 
 namespace {
+
+// A log that grew past this is set aside at the next start (one older copy is kept).
+constexpr qint64 kLogSizeLimit = 4 * 1024 * 1024;
 
 QMutex logMutex;
 // Set once the log file object has been destroyed at exit; later records go to the console.
@@ -28,10 +33,59 @@ QFile *logFile()
     return &log.file;
 }
 
-void writeToFile(QFile *file, const char *text)
+QByteArray timeStamp()
 {
-    if (file && file->isOpen())
-        file->write(text);
+    return QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+}
+
+// Several players may log into one file: every record names its process and reaches the file
+// in one write, so records neither interleave nor wait in a buffer when the process dies.
+void writeRecord(QFile *file, const char *prefix, const QByteArray &text)
+{
+    if (!file || !file->isOpen())
+        return;
+    const QByteArray record = timeStamp() + " ["
+                              + QByteArray::number(QCoreApplication::applicationPid()) + "] "
+                              + prefix + text + '\n';
+    file->write(record);
+    file->flush();
+}
+
+const char *consolePrefix(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "Debug: ";
+    case QtWarningMsg:
+        return "Warning: ";
+    case QtCriticalMsg:
+        return "Critical: ";
+    case QtFatalMsg:
+        return "Fatal: ";
+    case QtInfoMsg:
+        break;
+    }
+    return "";
+}
+
+void setAsideLargeLog(const QString &path)
+{
+    if (QFileInfo(path).size() <= kLogSizeLimit)
+        return;
+    const QString older = path + QLatin1String(".old");
+    QFile::remove(older);
+    QFile::rename(path, older);
+}
+
+QByteArray startRecord()
+{
+    QStringList arguments;
+    if (QCoreApplication::instance())
+        arguments = QCoreApplication::arguments();
+    QString who = QCoreApplication::applicationName();
+    if (!QCoreApplication::applicationVersion().isEmpty())
+        who += QLatin1Char(' ') + QCoreApplication::applicationVersion();
+    return QStringLiteral("start of %1: %2").arg(who, arguments.join(QLatin1Char(' '))).toUtf8();
 }
 
 } // namespace
@@ -40,36 +94,15 @@ void Logger(QtMsgType type, const QMessageLogContext &, const QString &message)
 {
     QMutexLocker lock(&logMutex);
     const QByteArray text = message.toUtf8();
-    QFile *file = logFile();
-    switch (type) {
-    case QtDebugMsg:
-        fprintf(stdout, "Debug: %s\n", text.constData());
-        writeToFile(file, "Debug: ");
-        break;
-    case QtWarningMsg:
-        fprintf(stdout, "Warning: %s\n", text.constData());
-        writeToFile(file, "Warning: ");
-        break;
-    case QtCriticalMsg:
-        fprintf(stderr, "Critical: %s\n", text.constData());
-        writeToFile(file, "Critical: ");
-        break;
-    case QtFatalMsg:
-        fprintf(stderr, "Fatal: %s\n", text.constData());
-        writeToFile(file, "Fatal: ");
-        break;
-    case QtInfoMsg:
-        break;
-    }
+    const char *prefix = consolePrefix(type);
+    if (type == QtDebugMsg || type == QtWarningMsg)
+        fprintf(stdout, "%s%s\n", prefix, text.constData());
+    else if (type == QtCriticalMsg || type == QtFatalMsg)
+        fprintf(stderr, "%s%s\n", prefix, text.constData());
     fflush(nullptr);
-    writeToFile(file, text.constData());
-    writeToFile(file, "\n");
-    if (type == QtFatalMsg) {
-        // The record must survive the abort.
-        if (file)
-            file->flush();
+    writeRecord(logFile(), prefix, text);
+    if (type == QtFatalMsg)
         abort();
-    }
 }
 
 bool openLogFile(const QString &path)
@@ -83,7 +116,10 @@ bool openLogFile(const QString &path)
         file->setFileName(path);
         // The application data directory does not exist before the first run.
         QDir().mkpath(QFileInfo(path).absolutePath());
-        if (file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        setAsideLargeLog(path);
+        // Appending keeps what other instances wrote; the records do not buffer.
+        if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+            writeRecord(file, "", startRecord());
             qInstallMessageHandler(Logger);
             return true;
         }
@@ -103,15 +139,10 @@ void closeLogFile()
         file->close();
 }
 
-QString chooseLogFilePath(const QString &name, const QString &executableDir, const QString &dataDir)
+QString chooseLogFilePath(const QString &name, const QString &dataDir)
 {
+    // Never beside the executable: an installed player run as root would write into bin/.
     if (!QFileInfo(name).isRelative())
         return name;
-    const QString besideExecutable = executableDir + QLatin1Char('/') + name;
-    QFile probe(besideExecutable);
-    if (probe.open(QIODevice::WriteOnly))
-        return besideExecutable;
-    const QString inDataDir = dataDir + QLatin1Char('/') + name;
-    qDebug("executable dir is not writable. log to %s", qPrintable(inDataDir));
-    return inDataDir;
+    return dataDir + QLatin1Char('/') + name;
 }

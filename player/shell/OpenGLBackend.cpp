@@ -22,7 +22,7 @@ int markerPosition(const QString &baseName, const char *marker)
 
 QString backendFromStore()
 {
-    switch (Config::instance().openGLType()) {
+    switch (Config::storedOpenGLType()) {
     case Config::Software:
         return QStringLiteral("software");
     case Config::OpenGLES:

@@ -10,6 +10,7 @@ QString openGLBackendName(const QString &optionText, const QString &executablePa
 // other texts set nothing. Effective only before the application object exists.
 void applyOpenGLBackend(const QString &backend);
 
-// Chooses the OpenGL flavour from the executable name, the option or the configuration store
-// and sets the matching application attribute.
+// Chooses the OpenGL flavour from the executable name, the option or the settings file and
+// sets the matching application attribute. Qt reads it when the application object is
+// created, so this runs before; the settings file is read without the configuration store.
 void set_opengl_backend(const QString &optionText, const QString &executablePath);

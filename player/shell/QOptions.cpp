@@ -99,13 +99,20 @@ bool QOptions::parse(int argc, const char *const *argv)
     // One entry per distinct option, in the order of the help listing.
     m_options = m_groups.keys();
 
+    m_positional.clear();
     bool result = true;
     int cursor = 0;
     while (cursor < arguments.size()) {
         const QString argument = arguments.at(cursor);
+        // "--" ends the options: a file may then begin with a dash.
+        if (argument == QLatin1String("--")) {
+            m_positional += arguments.mid(cursor + 1);
+            break;
+        }
         const bool isLong = argument.startsWith(QLatin1String("--"));
-        if (!isLong && !argument.startsWith(QLatin1Char('-'))) {
-            qWarning("unknown option: %s", qUtf8Printable(argument));
+        // A lone "-" names the standard input, as in every Unix program.
+        if (argument == QLatin1String("-") || !argument.startsWith(QLatin1Char('-'))) {
+            m_positional.append(argument);
             ++cursor;
             continue;
         }
@@ -147,6 +154,11 @@ QOption QOptions::option(const QString &name) const
             return option;
     }
     return QOption();
+}
+
+QStringList QOptions::positionalArguments() const
+{
+    return m_positional;
 }
 
 QVariant QOptions::value(const QString &name) const

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // A table of command-line options in named groups: declared as one chained expression, then
@@ -24,8 +25,10 @@ public:
                          const QString &description);
 
     // False when nothing was declared or an unknown dashed option was found; the help text is
-    // printed in the latter case.
+    // printed in the latter case. Arguments without a dash, a lone "-" and everything after "--"
+    // are no options: they are kept, in their order, as the positional arguments.
     bool parse(int argc, const char *const *argv);
+    QStringList positionalArguments() const;
 
     QOption option(const QString &name) const;
     QVariant value(const QString &name) const;
@@ -43,4 +46,5 @@ private:
     QString m_currentGroup;
     QList<QOption> m_options;
     QMap<QOption, QString> m_groups;
+    QStringList m_positional;
 };

@@ -31,6 +31,14 @@ VeVU::VideoRendererId rendererId_from_opt_name(const QString &name)
     return VeVU::VideoRendererId_GLWidget2;
 }
 
+QStringList rendererOptionNames()
+{
+    QStringList names;
+    for (const RendererName &entry : rendererNames)
+        names.append(QLatin1String(entry.name));
+    return names;
+}
+
 QString rendererNameFromExecutable(const QString &executablePath)
 {
     // Only the file name counts: a dash in a folder name ("build-2/player") names no renderer.

@@ -18,11 +18,13 @@ QString chosenRendererName(const QOptions &options, const QString &executablePat
     return options.value(QStringLiteral("vo")).toString();
 }
 
-QString fileToPlay(const QOptions &options, const QStringList &arguments)
+QStringList filesToPlay(const QOptions &options)
 {
-    if (options.option(QStringLiteral("file")).isSet())
-        return options.value(QStringLiteral("file")).toString();
-    return trailingFile(arguments);
+    QStringList files;
+    const QString named = options.value(QStringLiteral("file")).toString();
+    if (!named.isEmpty())
+        files.append(named);
+    return files + options.positionalArguments();
 }
 
 } // namespace
@@ -45,7 +47,7 @@ StartupPlan StartupPlan::fromOptions(const QOptions &options, const QStringList 
         plan.decoderNames = options.value(QStringLiteral("vd"))
                                 .toString()
                                 .split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    plan.file = fileToPlay(options, arguments);
+    plan.files = filesToPlay(options);
     return plan;
 }
 
@@ -53,6 +55,24 @@ QPoint StartupPlan::position(const QPoint &current) const
 {
     return QPoint(hasX ? requestedPosition.x() : current.x(),
                   hasY ? requestedPosition.y() : current.y());
+}
+
+QRect StartupPlan::placement(const QPoint &current, const QRect &screen,
+                             const QMargins &frameMargins) const
+{
+    const QRect usable = screen.marginsRemoved(frameMargins);
+    const QSize contents = size.boundedTo(usable.size()).expandedTo(QSize(1, 1));
+    QRect frame(position(current), contents.grownBy(frameMargins));
+    // Keep the whole frame on the screen: the far edges first, then the near ones win.
+    if (frame.right() > screen.right())
+        frame.moveRight(screen.right());
+    if (frame.bottom() > screen.bottom())
+        frame.moveBottom(screen.bottom());
+    if (frame.left() < screen.left())
+        frame.moveLeft(screen.left());
+    if (frame.top() < screen.top())
+        frame.moveTop(screen.top());
+    return frame;
 }
 
 QString absoluteMediaPath(const QString &file, const QString &workingDir)
@@ -67,15 +87,4 @@ QStringList splitAudioBackends(const QString &text)
 {
     const QChar separator = text.contains(QLatin1Char(';')) ? QLatin1Char(';') : QLatin1Char(',');
     return text.split(separator, Qt::SkipEmptyParts);
-}
-
-QString trailingFile(const QStringList &arguments)
-{
-    if (arguments.size() < 2)
-        return QString();
-    const QString &last = arguments.last();
-    const QString &beforeLast = arguments.at(arguments.size() - 2);
-    if (last.startsWith(QLatin1Char('-')) || beforeLast.startsWith(QLatin1Char('-')))
-        return QString();
-    return last;
 }

@@ -84,6 +84,7 @@ QVariantMap changedSettings()
         {"forceFrameRate", 25.0},
         {"resumePlayback", true},
         {"documentationUrl", QStringLiteral("https://example.org/manual")},
+        {"donationUrl", QStringLiteral("https://example.org/give")},
         {"decoderPriorityNames", QStringList{"VAAPI", "FFmpeg"}},
         {"zeroCopy", false},
         {"captureDir", QStringLiteral("/media/captures")},
@@ -106,7 +107,7 @@ QVariantMap changedSettings()
         {"previewHeight", 180},
         {"avformatOptionsEnabled", true},
         {"EGL", true},
-        {"openGLType", QVariant::fromValue(Config::Desktop)},
+        {"openGLType", QVariant::fromValue(Config::Software)},
         {"ANGLEPlatform", QStringLiteral("d3d11")},
         {"userShaderEnabled", true},
         {"intermediateFBO", true},
@@ -244,6 +245,7 @@ void TestConfig::defaults()
         {"forceFrameRate", 0.0},
         {"resumePlayback", false},
         {"documentationUrl", QStringLiteral("https://kyrplayer.org/documentation")},
+        {"donationUrl", QString()},
         {"decoderPriorityNames", QStringList{"HW", "FFmpeg"}},
         {"zeroCopy", true},
         {"captureDir", QStandardPaths::writableLocation(QStandardPaths::PicturesLocation)},
@@ -266,7 +268,7 @@ void TestConfig::defaults()
         {"previewHeight", 90},
         {"avformatOptionsEnabled", false},
         {"EGL", false},
-        {"openGLType", QVariant::fromValue(Config::OpenGLES)},
+        {"openGLType", QVariant::fromValue(Config::Desktop)},
         {"ANGLEPlatform", QStringLiteral("d3d9")},
         {"userShaderEnabled", false},
         {"intermediateFBO", false},
@@ -463,6 +465,7 @@ void TestConfig::iniRoundTrip()
                              "force_fps",
                              "resume",
                              "documentation_url",
+                             "donation_url",
                              "decoder/video/priority",
                              "decoder/video/zeroCopy",
                              "capture/dir",
@@ -504,7 +507,7 @@ void TestConfig::iniRoundTrip()
     expectedKeys.sort();
     QCOMPARE(keys, expectedKeys);
     QCOMPARE(raw.value("decoder/video/priority"), QVariant(QStringLiteral("VAAPI FFmpeg")));
-    QCOMPARE(raw.value("opengl/type"), QVariant(QStringLiteral("Desktop")));
+    QCOMPARE(raw.value("opengl/type"), QVariant(QStringLiteral("Software")));
     QCOMPARE(raw.value("avformat/avioflags"), QVariant(QStringLiteral("direct")));
 
     // Load the saved file into a store that went back to its defaults.
@@ -541,8 +544,8 @@ void TestConfig::storedValues_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariant>("expected");
     QTest::newRow("OpenGL type by name") << "opengl/type"
-                                         << "Desktop"
-                                         << "openGLType" << QVariant(int(Config::Desktop));
+                                         << "Software"
+                                         << "openGLType" << QVariant(int(Config::Software));
     QTest::newRow("unknown OpenGL type") << "opengl/type"
                                          << "Vulkan"
                                          << "openGLType" << QVariant(-1);
@@ -686,12 +689,12 @@ void TestConfig::resetRestoresDefaults()
     QCOMPARE(timeout.count(), 1);
     QCOMPARE(font.count(), 1);
     QCOMPARE(config.timeout(), 30.0);
-    QCOMPARE(config.openGLType(), Config::OpenGLES);
+    QCOMPARE(config.openGLType(), Config::Desktop);
     QCOMPARE(historyUrls(), QStringList{"file:///media/kept.mp4"});
 
     QSettings raw(iniPath(), QSettings::IniFormat);
     QCOMPARE(raw.value("timeout").toDouble(), 30.0);
-    QCOMPARE(raw.value("opengl/type"), QVariant(QStringLiteral("OpenGLES")));
+    QCOMPARE(raw.value("opengl/type"), QVariant(QStringLiteral("Desktop")));
     config.clearHistory();
 }
 

@@ -8,10 +8,14 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -84,6 +88,8 @@ private Q_SLOTS:
     void resetRestoresDefaultsAndStaysOpen();
     void escapeClosesWithoutReloading();
     void ownPagesApplyAndReload();
+    void applyRefusesWhatCannotBeUsed_data();
+    void applyRefusesWhatCannotBeUsed();
 
 private:
     QPushButton *button(QDialogButtonBox::ButtonRole role) const;
@@ -135,7 +141,7 @@ void TestConfigDialog::showsOneModelessInstance()
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
     QVERIFY(!m_dialog->isModal());
     QVERIFY(!m_dialog->parentWidget());
-    QCOMPARE(m_dialog->layout()->sizeConstraint(), QLayout::SetFixedSize);
+    QCOMPARE(m_dialog->minimumSize(), m_dialog->maximumSize());
 
     ConfigDialog::display();
     QCOMPARE(findDialog(), m_dialog);
@@ -240,6 +246,16 @@ void TestConfigDialog::cancelReloadsAndCloses()
     QCOMPARE(Config::instance().bufferValue(), stored);
 }
 
+// Answers the question box that the next step opens with `answer`.
+static void answerNextQuestion(QMessageBox::StandardButton answer)
+{
+    QTimer::singleShot(0, [answer] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        box->button(answer)->click();
+    });
+}
+
 void TestConfigDialog::resetRestoresDefaultsAndStaysOpen()
 {
     QVERIFY(m_first);
@@ -250,7 +266,14 @@ void TestConfigDialog::resetRestoresDefaultsAndStaysOpen()
     m_second->applyToUi();
     QCOMPARE(m_first->spin->value(), 555);
 
+    // Reset asks first; No keeps everything.
+    answerNextQuestion(QMessageBox::No);
+    button(QDialogButtonBox::ResetRole)->click();
+    QCOMPARE(Config::instance().bufferValue(), 555);
+    QCOMPARE(m_first->spin->value(), 555);
+
     MessageLog log;
+    answerNextQuestion(QMessageBox::Yes);
     button(QDialogButtonBox::ResetRole)->click();
 
     QVERIFY(m_dialog->isVisible());
@@ -259,21 +282,26 @@ void TestConfigDialog::resetRestoresDefaultsAndStaysOpen()
     QCOMPARE(m_first->spin->value(), -1);
     QCOMPARE(m_second->spin->value(), -1);
     QVERIFY(log.debugs().contains(QStringLiteral("QDialogButtonBox ResetRole clicked")));
-    QVERIFY(log.warnings().isEmpty());
+    // The offscreen platform cannot raise the question box; nothing else may warn.
+    for (const QString &warning : log.warnings())
+        QVERIFY2(warning.startsWith(QLatin1String("This plugin does not support")),
+                 qPrintable(warning));
 }
 
 void TestConfigDialog::escapeClosesWithoutReloading()
 {
+    // Escape acts as Cancel: the edit is dropped, not kept for the next Apply.
     QVERIFY(m_first);
     show();
     const int loads = m_first->loads;
+    const int stored = Config::instance().bufferValue();
     m_first->spin->setValue(9);
     QTest::keyClick(m_dialog, Qt::Key_Escape);
 
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
-    QCOMPARE(m_first->loads, loads);
-    QCOMPARE(m_first->spin->value(), 9);
+    QCOMPARE(m_first->loads, loads + 1);
+    QCOMPARE(m_first->spin->value(), stored);
 }
 
 void TestConfigDialog::ownPagesApplyAndReload()
@@ -303,6 +331,74 @@ void TestConfigDialog::ownPagesApplyAndReload()
     button(QDialogButtonBox::RejectRole)->click();
     QCOMPARE(enable->isChecked(), !stored);
     QCOMPARE(Config::instance().userShaderEnabled(), !stored);
+}
+
+void TestConfigDialog::applyRefusesWhatCannotBeUsed_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<int>("edit"); // which text the row types: 0 video graph, 1 audio, 2 extra
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("unknown video filter") << "AVFilter" << 0 << "nosuchfilter"
+                                          << "The filter graph 'nosuchfilter': ";
+    QTest::newRow("video filter for audio") << "AVFilter" << 1 << "negate"
+                                            << "'negate' does not filter audio";
+    QTest::newRow("bad filter option") << "AVFilter" << 0 << "scale=w=abc:h=x"
+                                       << "The filter graph 'scale=w=abc:h=x': ";
+    QTest::newRow("unknown demuxer option") << "AVFormat" << 2 << "nosuchopt=1"
+                                            << "Unknown format option 'nosuchopt'";
+    QTest::newRow("bad demuxer value") << "AVFormat" << 2 << "probesize=lots"
+                                       << "Format option 'probesize' cannot be 'lots': ";
+    QTest::newRow("not key=value") << "AVFormat" << 2 << "fflags"
+                                   << "'fflags' is not key=value";
+}
+void TestConfigDialog::applyRefusesWhatCannotBeUsed()
+{
+    QFETCH(QString, tab);
+    QFETCH(int, edit);
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    show();
+    auto *tabs = m_dialog->findChild<QTabWidget *>();
+    QWidget *page = tabs->widget(kBuiltinTabs.indexOf(tab));
+    tabs->setCurrentIndex(0);
+    for (QCheckBox *enable : page->findChildren<QCheckBox *>())
+        enable->setChecked(true);
+    const QList<QTextEdit *> graphs = page->findChildren<QTextEdit *>();
+    if (edit < 2)
+        graphs.at(edit)->setPlainText(text);
+    else
+        page->findChild<QLineEdit *>()->setText(text);
+    const QString storedVideo = Config::instance().avfilterVideoOptions();
+    const QString storedExtra = Config::instance().avformatExtra();
+
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    button(QDialogButtonBox::AcceptRole)->click();
+    QVERIFY2(shown.contains(reason), qPrintable(shown));
+    // Nothing stored, the dialog stays open on the page to mend.
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(tabs->currentWidget(), page);
+    QCOMPARE(Config::instance().avfilterVideoOptions(), storedVideo);
+    QCOMPARE(Config::instance().avformatExtra(), storedExtra);
+
+    // Mended, it is stored.
+    if (edit < 2)
+        graphs.at(edit)->setPlainText(edit == 0 ? QStringLiteral("hflip")
+                                                : QStringLiteral("volume=volume=2.0"));
+    else
+        page->findChild<QLineEdit *>()->setText(QStringLiteral("probesize=32 fflags=+genpts"));
+    button(QDialogButtonBox::ApplyRole)->click();
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    if (edit == 0)
+        QCOMPARE(Config::instance().avfilterVideoOptions(), QStringLiteral("hflip"));
+    if (edit == 2)
+        QCOMPARE(Config::instance().avformatExtra(), QStringLiteral("probesize=32 fflags=+genpts"));
 }
 
 QTEST_MAIN(TestConfigDialog)

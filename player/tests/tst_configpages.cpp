@@ -174,7 +174,9 @@ void TestConfigPages::miscRoundTrip()
         .setBufferValue(100)
         .setTimeout(12.125)
         .setAbortOnTimeout(false)
-        .setLogLevel("Debug");
+        .setLogLevel("Debug")
+        .setLanguage("zh_CN")
+        .setResumePlayback(false);
     MiscPage page;
     QVERIFY(!page.parentWidget());
     page.applyToUi();
@@ -195,6 +197,10 @@ void TestConfigPages::miscRoundTrip()
     child<QComboBox>(page, 1)->setCurrentIndex(3);
     child<QCheckBox>(page, 2)->setChecked(false);
     child<QComboBox>(page, 2)->setCurrentIndex(3);
+    QComboBox *language = child<QComboBox>(page, 3);
+    QCOMPARE(language->currentData().toString(), QStringLiteral("zh_CN"));
+    language->setCurrentIndex(0);
+    child<QCheckBox>(page, 3)->setChecked(true);
     page.applyFromUi();
 
     QCOMPARE(config.previewEnabled(), true);
@@ -208,6 +214,20 @@ void TestConfigPages::miscRoundTrip()
     QCOMPARE(config.getANGLEPlatform(), QStringLiteral("warp"));
     QCOMPARE(config.isEGL(), false);
     QCOMPARE(config.logLevel(), QStringLiteral("all"));
+    QCOMPARE(config.language(), QStringLiteral("system"));
+    QCOMPARE(config.resumePlayback(), true);
+    // Controls that mean nothing here are not shown; the OpenGL type can be chosen.
+    QVERIFY(child<QComboBox>(page, 0)->isEnabled());
+    QVERIFY(child<QComboBox>(page, 1)->isHidden());
+    QVERIFY(child<QCheckBox>(page, 2)->isHidden());
+    QVERIFY(child<QSpinBox>(page, 2)->isHidden());
+
+    // A locale set by hand in the file stays selectable and is kept.
+    config.setLanguage("de_DE");
+    page.applyToUi();
+    QCOMPARE(language->currentData().toString(), QStringLiteral("de_DE"));
+    page.applyFromUi();
+    QCOMPARE(config.language(), QStringLiteral("de_DE"));
 }
 
 void TestConfigPages::miscSelectsByTextAndData_data()

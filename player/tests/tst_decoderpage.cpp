@@ -94,6 +94,7 @@ private Q_SLOTS:
     void rowsOfferTheDecoderOptions();
     void movesTheSelectedRow();
     void dialogInstanceWaitsForApply();
+    void decoderOptionsApplyAndPersist();
     void menuCheckBoxStoresAtOnceAndDialogFollows();
     void instancesFollowTheStoredList();
 };
@@ -252,14 +253,18 @@ void TestDecoderPage::dialogInstanceWaitsForApply()
     page.onConfigChanged();
     QSignalSpy stored(&config, &Config::decoderPriorityNamesChanged);
 
-    // Cancel reloads from the shared lists, which already hold the unchecked decoder.
+    // Cancel undoes an unchecked decoder and a move: the page shows what was applied.
     clickCheckBox(page, "FFmpeg");
+    QVERIFY(row(page, "FFmpeg")->isSelected());
+    page.priorityDown();
+    QCOMPARE(rowNames(page), QStringList({"VDPAU", "FFmpeg", "VAAPI", "CUDA"}));
     page.cancel();
-    QCOMPARE(checkedNames(page), QStringList({"VDPAU"}));
+    QCOMPARE(checkedNames(page), QStringList({"FFmpeg", "VDPAU"}));
     QCOMPARE(rowNames(page), QStringList({"FFmpeg", "VDPAU", "VAAPI", "CUDA"}));
     QCOMPARE(config.decoderPriorityNames(), QStringList({"FFmpeg", "VDPAU"}));
+    QCOMPARE(stored.count(), 0);
 
-    QVERIFY(row(page, "FFmpeg")->isSelected());
+    clickCheckBox(page, "FFmpeg");
     page.priorityDown();
     QCOMPARE(rowNames(page), QStringList({"VDPAU", "FFmpeg", "VAAPI", "CUDA"}));
     QCOMPARE(stored.count(), 0);
@@ -312,6 +317,54 @@ void TestDecoderPage::instancesFollowTheStoredList()
     // Applying the dialog afterwards keeps the stored priority order.
     dialog.apply();
     QCOMPARE(config.decoderPriorityNames(), QStringList({"VDPAU", "FFmpeg"}));
+}
+
+void TestDecoderPage::decoderOptionsApplyAndPersist()
+{
+    Config &config = Config::instance();
+    config.setVideoDecoderOptions({});
+    DecoderConfigPage menu;
+    DecoderConfigPage dialog;
+    dialog.applyOnUiChange(false);
+    const auto threadsBox = [](const DecoderConfigPage &page) {
+        return row(page, "FFmpeg")->editorWidget()->findChild<QSpinBox *>("threads");
+    };
+    const auto threads = [](const DecoderConfigPage &page) {
+        return page.videoDecoderOptions().value("FFmpeg").toHash().value("threads").toInt();
+    };
+    QVERIFY(threadsBox(dialog) && threadsBox(menu));
+    const int initial = threadsBox(dialog)->value();
+    const int wanted = initial + 3;
+
+    // The dialog's edit waits for Apply; Cancel drops it.
+    threadsBox(dialog)->setValue(wanted);
+    QCOMPARE(threads(dialog), wanted);
+    QVERIFY(config.videoDecoderOptions().isEmpty());
+    dialog.cancel();
+    QCOMPARE(threadsBox(dialog)->value(), initial);
+    QCOMPARE(threads(dialog), initial);
+
+    // Applied, it is stored, used through the menu's copy, and written to the file.
+    threadsBox(dialog)->setValue(wanted);
+    dialog.apply();
+    QCOMPARE(config.videoDecoderOptions().value("FFmpeg").toHash().value("threads").toInt(),
+             wanted);
+    QCOMPARE(threads(menu), wanted);
+    QCOMPARE(threadsBox(menu)->value(), wanted);
+    config.save();
+    QCOMPARE(QSettings(Config::defaultConfigFile(), QSettings::IniFormat)
+                 .value("decoder/video/options/FFmpeg/threads")
+                 .toInt(),
+             wanted);
+
+    // The menu's copy stores at once; a page made later (the next start) shows it.
+    threadsBox(menu)->setValue(wanted + 1);
+    QCOMPARE(config.videoDecoderOptions().value("FFmpeg").toHash().value("threads").toInt(),
+             wanted + 1);
+    QCOMPARE(threadsBox(dialog)->value(), wanted + 1);
+    DecoderConfigPage later;
+    QCOMPARE(threadsBox(later)->value(), wanted + 1);
+    config.setVideoDecoderOptions({});
 }
 
 QTEST_MAIN(TestDecoderPage)

@@ -1,5 +1,7 @@
 #include "Config.h"
+#include "DecoderConfigPage.h"
 #include "MainWindow.h"
+#include "OSDFilter.h"
 #include "PlayList.h"
 #include "Slider.h"
 
@@ -126,6 +128,10 @@ private Q_SLOTS:
     void repeatResetsControlsAfterTheLastLoop();
     void wheelZoomsAndCtrlDragPans();
     void seekPreviewAppearsAboveTheSlider();
+    void commandLineDecodersAreForThisRunOnly();
+    void storedBadFilterGivesOneMessageAndPlays_data();
+    void storedBadFilterGivesOneMessageAndPlays();
+    void captureKeyWritesIntoTheCaptureDir_data();
     void captureKeyWritesIntoTheCaptureDir();
     void keysTypedIntoTheWindowReachTheVideo();
     void osdTextIsDrawnOverTheVideo();
@@ -666,22 +672,115 @@ void tst_MainWindow::seekPreviewAppearsAboveTheSlider()
     QVERIFY(gone.isNull());
 }
 
+void tst_MainWindow::commandLineDecodersAreForThisRunOnly()
+{
+    Config &config = Config::instance();
+    config.setDecoderPriorityNames({"VAAPI", "FFmpeg"});
+    m_window->setVideoDecoderNames({"ffmpeg"});
+    startWindow();
+    startPlaying(m_clip);
+    QCOMPARE(player()->decoderPriority(), idsFromNames({"FFmpeg"}));
+    QCOMPARE(config.decoderPriorityNames(), QStringList({"VAAPI", "FFmpeg"}));
+    // A choice made in the settings afterwards wins.
+    config.setDecoderPriorityNames({"VDPAU", "FFmpeg"});
+    startPlaying(m_clip);
+    QCOMPARE(player()->decoderPriority(), idsFromNames({"VDPAU", "FFmpeg"}));
+}
+
+void tst_MainWindow::storedBadFilterGivesOneMessageAndPlays_data()
+{
+    QTest::addColumn<QString>("graph");
+    QTest::addColumn<QString>("extra"); // demuxer options
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("filter graph") << "nosuchfilter"
+                                  << ""
+                                  << "nosuchfilter";
+    QTest::newRow("demuxer option") << ""
+                                    << "nosuchopt=1"
+                                    << "nosuchopt";
+}
+void tst_MainWindow::storedBadFilterGivesOneMessageAndPlays()
+{
+    QFETCH(QString, graph);
+    QFETCH(QString, extra);
+    QFETCH(QString, reason);
+    Config::instance()
+        .avfilterVideoEnable(true)
+        .avfilterVideoOptions(graph)
+        .setAvformatOptionsEnabled(!extra.isEmpty())
+        .avformatExtra(extra);
+    QStringList boxes;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, this, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes.append(box->text());
+            box->done(QMessageBox::Ok);
+        }
+    });
+    closer.start(20);
+    startWindow();
+    startPlaying(m_clip);
+    m_window->play(m_clip);
+    QTRY_VERIFY_WITH_TIMEOUT(player()->isPlaying(), kWaitMs);
+    QTest::qWait(300);
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().contains(reason), qPrintable(boxes.first()));
+    QVERIFY2(boxes.first().contains(QLatin1String("Playing without it")),
+             qPrintable(boxes.first()));
+    Config::instance().avfilterVideoOptions(QString()).avformatExtra(QString());
+    Config::instance().setAvformatOptionsEnabled(false);
+}
+
+void tst_MainWindow::captureKeyWritesIntoTheCaptureDir_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("dirBlocked"); // the folder's place is a file
+    QTest::addColumn<QString>("message"); // on the picture; %1 the saved file's name
+    QTest::newRow("saved") << "jpg" << false << "Saved %1";
+    QTest::newRow("folder cannot be made") << "png" << true << "The directory of '";
+    QTest::newRow("unknown format")
+        << "nosuch" << false << "The image format 'nosuch' cannot be written";
+}
 void tst_MainWindow::captureKeyWritesIntoTheCaptureDir()
 {
+    QFETCH(QString, format);
+    QFETCH(bool, dirBlocked);
+    QFETCH(QString, message);
     QTemporaryDir captures;
     QVERIFY(captures.isValid());
+    QString dir = captures.path();
+    if (dirBlocked) {
+        QFile blocker(captures.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        dir = blocker.fileName() + QStringLiteral("/shots");
+    }
     startWindow();
     // Changed after the player exists: the capture follows the store's signals.
-    Config::instance().setCaptureDir(captures.path()).setCaptureFormat(QStringLiteral("jpg"));
+    Config::instance().setCaptureDir(dir).setCaptureFormat(format);
     startPlaying(m_clip);
     player()->pause(true);
-    QTest::keyClick(renderer()->widget(), Qt::Key_C);
-    QDir dir(captures.path());
-    QTRY_VERIFY_WITH_TIMEOUT(!dir.entryList({QStringLiteral("*.jpg")}, QDir::Files).isEmpty(),
-                             kWaitMs);
-    const QString shot = dir.filePath(dir.entryList({QStringLiteral("*.jpg")}).first());
-    QTRY_VERIFY_WITH_TIMEOUT(!QImage(shot).isNull(), kWaitMs);
-    QCOMPARE(QImage(shot).size(), QSize(320, 240));
+    QWidget *video = renderer()->widget();
+    const QRect corner(0, 0, video->width(), 40);
+    QTest::qWait(200);
+    const QImage before = video->grab().toImage().copy(corner);
+    QTest::keyClick(video, Qt::Key_C);
+
+    auto *osd = m_window->findChild<OSDFilter *>();
+    QVERIFY(osd);
+    QTRY_VERIFY_WITH_TIMEOUT(!osd->message().isEmpty(), kWaitMs);
+    const QStringList shots = QDir(captures.path()).entryList({"*." + format}, QDir::Files);
+    if (message.contains(QLatin1String("%1"))) {
+        QCOMPARE(shots.size(), 1);
+        QCOMPARE(osd->message(), message.arg(shots.first()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QImage(QDir(dir).filePath(shots.first())).isNull(), kWaitMs);
+        QCOMPARE(QImage(QDir(dir).filePath(shots.first())).size(), QSize(320, 240));
+    } else {
+        QVERIFY(shots.isEmpty());
+        QVERIFY2(osd->message().startsWith(message), qPrintable(osd->message()));
+    }
+    // The message is on the paused picture, not only in the filter.
+    QTRY_VERIFY(video->grab().toImage().copy(corner) != before);
+    Config::instance().setCaptureFormat(QStringLiteral("png"));
 }
 
 // Keys typed into the window go to its focus widget; the shortcuts act only on the video's.

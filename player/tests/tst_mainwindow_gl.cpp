@@ -1,4 +1,6 @@
+#include "Config.h"
 #include "MainWindow.h"
+#include "OSDFilter.h"
 #include "Slider.h"
 #include "VideoEQConfigPage.h"
 
@@ -169,6 +171,44 @@ private Q_SLOTS:
         QTest::mouseDClick(target, Qt::LeftButton, {},
                            video->windowHandle() ? centre : video->mapTo(&window, centre));
         QTRY_VERIFY(window.isFullScreen());
+    }
+
+    // A stored shader that does not compile is left out: the picture plays, with a message.
+    void brokenStoredShaderIsLeftOut()
+    {
+        Config::instance().setUserShaderEnabled(true).setFragSample(QString()).setFragPostProcess(
+            QStringLiteral("gl_FragColor.rgb = nosuch;"));
+        // Red, so that the solid blue of a failed shader shows.
+        const QString red = m_dir.filePath(QStringLiteral("red.mkv"));
+        QCOMPARE(QProcess::execute(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
+                                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                    QStringLiteral("error"), QStringLiteral("-f"),
+                                    QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("color=c=red:s=320x240:r=25:d=10"),
+                                    QStringLiteral("-c:v"), QStringLiteral("mpeg4"), red}),
+                 0);
+        MainWindow window;
+        window.setProperty("rendererId", VeVU::VideoRendererId_OpenGLWidget);
+        window.setAudioBackends({QStringLiteral("null")});
+        window.resize(480, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.findChild<VeVU::AVPlayer *>());
+        auto *player = window.findChild<VeVU::AVPlayer *>();
+        window.play(red);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), kWaitMs);
+        auto *renderer = dynamic_cast<VeVU::VideoRenderer *>(player->renderer());
+        const auto isRed = [](QRgb pixel) {
+            return qRed(pixel) > 200 && qGreen(pixel) < 60 && qBlue(pixel) < 60;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(isRed(centreOf(renderer)), kWaitMs);
+        QTest::qWait(300);
+        QVERIFY(isRed(centreOf(renderer)));
+        auto *osd = window.findChild<OSDFilter *>();
+        QVERIFY(osd);
+        QVERIFY2(osd->message().contains(QLatin1String("does not compile")),
+                 qPrintable(osd->message()));
+        Config::instance().setUserShaderEnabled(false);
     }
 
 private:

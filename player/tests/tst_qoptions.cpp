@@ -258,52 +258,63 @@ void TestQOptions::parsing_data()
     QTest::addColumn<bool>("result");
     QTest::addColumn<Values>("values");
     QTest::addColumn<QStringList>("warnings");
+    QTest::addColumn<QStringList>("positional");
 
     const QVariant unset;
+    const QStringList none;
     const auto text = [](const char *value) { return QVariant(QString::fromUtf8(value)); };
-    QTest::newRow("nothing") << QStringList{} << true << Values{{"width", 800}} << QStringList{};
+    QTest::newRow("nothing") << none << true << Values{{"width", 800}} << none << none;
     QTest::newRow("--width=640") << QStringList{"--width=640"} << true
-                                 << Values{{"width", text("640")}} << QStringList{};
+                                 << Values{{"width", text("640")}} << none << none;
     QTest::newRow("--h is not --help") << QStringList{"--h"} << false << Values{{"help", unset}}
-                                       << QStringList{"unknown option: --h"};
+                                       << QStringList{"unknown option: --h"} << none;
     QTest::newRow("-width 640") << QStringList{"-width", "640"} << true
-                                << Values{{"width", text("640")}} << QStringList{};
+                                << Values{{"width", text("640")}} << none << none;
     QTest::newRow("-width=640") << QStringList{"-width=640"} << false << Values{{"width", 800}}
-                                << QStringList{"unknown option: -width=640"};
+                                << QStringList{"unknown option: -width=640"} << none;
     QTest::newRow("--decoders=a;b")
-        << QStringList{"--decoders=a;b"} << true << Values{{"vd", text("a;b")}} << QStringList{};
+        << QStringList{"--decoders=a;b"} << true << Values{{"vd", text("a;b")}} << none << none;
     QTest::newRow("--decoders a;b") << QStringList{"--decoders", "a;b"} << true
-                                    << Values{{"decoders", text("a;b")}} << QStringList{};
+                                    << Values{{"decoders", text("a;b")}} << none << none;
     QTest::newRow("--logfile=") << QStringList{"--logfile="} << true
-                                << Values{{"logfile", text("")}} << QStringList{};
+                                << Values{{"logfile", text("")}} << none << none;
     QTest::newRow("--logfile ''") << QStringList{"--logfile", ""} << true
-                                  << Values{{"logfile", text("")}} << QStringList{};
-    QTest::newRow("--help") << QStringList{"--help"} << true << Values{{"h", true}}
-                            << QStringList{};
-    QTest::newRow("-h") << QStringList{"-h"} << true << Values{{"help", true}} << QStringList{};
-    QTest::newRow("-help") << QStringList{"-help"} << true << Values{{"help", true}}
-                           << QStringList{};
+                                  << Values{{"logfile", text("")}} << none << none;
+    QTest::newRow("--help") << QStringList{"--help"} << true << Values{{"h", true}} << none << none;
+    QTest::newRow("-h") << QStringList{"-h"} << true << Values{{"help", true}} << none << none;
+    QTest::newRow("-help") << QStringList{"-help"} << true << Values{{"help", true}} << none
+                           << none;
     QTest::newRow("-decoders a;b")
-        << QStringList{"-decoders", "a;b"} << true << Values{{"vd", text("a;b")}} << QStringList{};
-    QTest::newRow("--help=1") << QStringList{"--help=1"} << true << Values{{"help", true}}
-                              << QStringList{};
+        << QStringList{"-decoders", "a;b"} << true << Values{{"vd", text("a;b")}} << none << none;
+    QTest::newRow("--help=1") << QStringList{"--help=1"} << true << Values{{"help", true}} << none
+                              << none;
     QTest::newRow("-vogl") << QStringList{"-vogl"} << false << Values{{"vo", text("gl")}}
-                           << QStringList{"unknown option: -vogl"};
+                           << QStringList{"unknown option: -vogl"} << none;
     QTest::newRow("value missing at the end")
-        << QStringList{"-vo"} << true << Values{{"vo", text("gl")}} << QStringList{};
+        << QStringList{"-vo"} << true << Values{{"vo", text("gl")}} << none << none;
     QTest::newRow("negative value")
-        << QStringList{"-x", "-5"} << true << Values{{"x", text("-5")}} << QStringList{};
+        << QStringList{"-x", "-5"} << true << Values{{"x", text("-5")}} << none << none;
     QTest::newRow("file name") << QStringList{"-vo", "qt", "movie.mp4"} << true
-                               << Values{{"vo", text("qt")}}
-                               << QStringList{"unknown option: movie.mp4"};
+                               << Values{{"vo", text("qt")}} << none << QStringList{"movie.mp4"};
+    QTest::newRow("files before, between and after options")
+        << QStringList{"a.mkv", "-x", "3", "b c.mkv", "-vd-list", "c.mkv"} << true
+        << Values{{"x", text("3")}, {"vd-list", true}} << none
+        << QStringList{"a.mkv", "b c.mkv", "c.mkv"};
+    QTest::newRow("file after a flag")
+        << QStringList{"-vd-list", "movie.mp4"} << true << Values{{"vd-list", true}} << none
+        << QStringList{"movie.mp4"};
     QTest::newRow("options after an unknown one")
         << QStringList{"--bogus", "-width", "10", "-fullscreen"} << false
         << Values{{"width", text("10")}}
-        << QStringList{"unknown option: --bogus", "unknown option: -fullscreen"};
-    QTest::newRow("bare dashes") << QStringList{"--", "-"} << false << Values{{"x", 0}}
-                                 << QStringList{"unknown option: --", "unknown option: -"};
+        << QStringList{"unknown option: --bogus", "unknown option: -fullscreen"} << none;
+    QTest::newRow("-- ends the options")
+        << QStringList{"-x", "1", "--", "-y", "--help", "-"} << true
+        << Values{{"x", text("1")}, {"help", unset}} << none << QStringList{"-y", "--help", "-"};
+    QTest::newRow("a lone dash is the standard input")
+        << QStringList{"-", "-x", "2"} << true << Values{{"x", text("2")}} << none
+        << QStringList{"-"};
     QTest::newRow("flag absent") << QStringList{"-vo", "x11"} << true << Values{{"h", unset}}
-                                 << QStringList{};
+                                 << none << none;
 }
 
 void TestQOptions::parsing()
@@ -312,6 +323,7 @@ void TestQOptions::parsing()
     QFETCH(bool, result);
     QFETCH(Values, values);
     QFETCH(QStringList, warnings);
+    QFETCH(QStringList, positional);
 
     MessageLog log;
     const Parsed parsed = parse(arguments);
@@ -322,6 +334,7 @@ void TestQOptions::parsing()
         QCOMPARE(actual.userType(), it.value().userType());
     }
     QCOMPARE(log.warnings(), warnings);
+    QCOMPARE(parsed.options.positionalArguments(), positional);
     // The help text is printed exactly when parsing fails.
     QCOMPARE(log.debugs().size(), result ? 0 : 1);
 }

@@ -118,52 +118,66 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fullScreen");
         QTest::addColumn<QStringList>("audioBackends");
         QTest::addColumn<QStringList>("decoders");
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("files");
         const QSize defaultSize(800, 450);
         const QPoint current(3, 4);
         QTest::newRow("trailing file") << "player movie.mp4"
                                        << "gl" << defaultSize << current << false << QStringList()
-                                       << QStringList() << "movie.mp4";
+                                       << QStringList() << QStringList{"movie.mp4"};
         QTest::newRow("file after an option value")
             << "player -vo QT movie.mp4"
             << "QT" << defaultSize << current << false << QStringList() << QStringList()
-            << "movie.mp4";
-        QTest::newRow("file after a flag is not played")
+            << QStringList{"movie.mp4"};
+        QTest::newRow("file after a flag")
             << "player -fullscreen movie.mp4"
-            << "gl" << defaultSize << current << true << QStringList() << QStringList() << "";
+            << "gl" << defaultSize << current << true << QStringList() << QStringList()
+            << QStringList{"movie.mp4"};
+        QTest::newRow("several files, in their order")
+            << "player b.mkv a.mkv -vo qt c.mkv"
+            << "qt" << defaultSize << current << false << QStringList() << QStringList()
+            << QStringList{"b.mkv", "a.mkv", "c.mkv"};
+        QTest::newRow("-- ends the options")
+            << "player -fullscreen -- -x.mkv --help"
+            << "gl" << defaultSize << current << true << QStringList() << QStringList()
+            << QStringList{"-x.mkv", "--help"};
         QTest::newRow("renderer from the executable")
             << "player-x11 movie.mp4"
             << "x11" << defaultSize << current << false << QStringList() << QStringList()
-            << "movie.mp4";
+            << QStringList{"movie.mp4"};
         QTest::newRow("-vo wins over the executable")
             << "player-x11 -vo qt"
-            << "qt" << defaultSize << current << false << QStringList() << QStringList() << "";
+            << "qt" << defaultSize << current << false << QStringList() << QStringList()
+            << QStringList();
         QTest::newRow("x alone keeps y") << "player -x 10 -width 640 --height=360"
                                          << "gl" << QSize(640, 360) << QPoint(10, 4) << false
-                                         << QStringList() << QStringList() << "";
+                                         << QStringList() << QStringList() << QStringList();
         QTest::newRow("both coordinates") << "player -x 10 -y 20"
                                           << "gl" << defaultSize << QPoint(10, 20) << false
-                                          << QStringList() << QStringList() << "";
-        QTest::newRow("ao at commas") << "player -ao alsa,pulse"
-                                      << "gl" << defaultSize << current << false
-                                      << QStringList{"alsa", "pulse"} << QStringList() << "";
-        QTest::newRow("ao at semicolons") << "player -ao alsa;pulse;"
-                                          << "gl" << defaultSize << current << false
-                                          << QStringList{"alsa", "pulse"} << QStringList() << "";
+                                          << QStringList() << QStringList() << QStringList();
+        QTest::newRow("ao at commas")
+            << "player -ao alsa,pulse"
+            << "gl" << defaultSize << current << false << QStringList{"alsa", "pulse"}
+            << QStringList() << QStringList();
+        QTest::newRow("ao at semicolons")
+            << "player -ao alsa;pulse;"
+            << "gl" << defaultSize << current << false << QStringList{"alsa", "pulse"}
+            << QStringList() << QStringList();
         QTest::newRow("semicolons win over commas")
             << "player -ao a;b,c"
             << "gl" << defaultSize << current << false << QStringList{"a", "b,c"} << QStringList()
-            << "";
+            << QStringList();
         QTest::newRow("decoders, empty parts dropped")
             << "player -vd vaapi;;FFmpeg"
             << "gl" << defaultSize << current << false << QStringList()
-            << QStringList{"vaapi", "FFmpeg"} << "";
-        QTest::newRow("decoders long form") << "player --decoders=cuda"
-                                            << "gl" << defaultSize << current << false
-                                            << QStringList() << QStringList{"cuda"} << "";
-        QTest::newRow("-f wins over the trailing file")
-            << "player -f a.mkv b.mkv"
-            << "gl" << defaultSize << current << false << QStringList() << QStringList() << "a.mkv";
+            << QStringList{"vaapi", "FFmpeg"} << QStringList();
+        QTest::newRow("decoders long form")
+            << "player --decoders=cuda"
+            << "gl" << defaultSize << current << false << QStringList() << QStringList{"cuda"}
+            << QStringList();
+        QTest::newRow("-f first, then the file arguments")
+            << "player b.mkv -f a.mkv c.mkv"
+            << "gl" << defaultSize << current << false << QStringList() << QStringList()
+            << QStringList{"a.mkv", "b.mkv", "c.mkv"};
     }
     void plan()
     {
@@ -174,7 +188,7 @@ private Q_SLOTS:
         QFETCH(bool, fullScreen);
         QFETCH(QStringList, audioBackends);
         QFETCH(QStringList, decoders);
-        QFETCH(QString, file);
+        QFETCH(QStringList, files);
         const StartupPlan plan = planFor(commandLine);
         QCOMPARE(plan.rendererName, renderer);
         QCOMPARE(plan.size, size);
@@ -183,7 +197,29 @@ private Q_SLOTS:
         QCOMPARE(plan.hasAudioBackends, !audioBackends.isEmpty());
         QCOMPARE(plan.audioBackends, audioBackends);
         QCOMPARE(plan.decoderNames, decoders);
-        QCOMPARE(plan.file, file);
+        QCOMPARE(plan.files, files);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<QRect>("frame"); // from a window at (3, 4), title bar 20 high
+        const QRect screen(0, 0, 1024, 768);
+        QTest::newRow("where the window is") << "player" << QRect(3, 4, 800, 470);
+        QTest::newRow("top left corner") << "player -x 0 -y 0" << QRect(0, 0, 800, 470);
+        QTest::newRow("overhanging: moved in")
+            << "player -x 900 -y 700 -width 300 -height 200" << QRect(724, 548, 300, 220);
+        QTest::newRow("larger than the screen") << "player -width 3000 -height 2000" << screen;
+        QTest::newRow("left of the screen")
+            << "player -x -50 -y 10 -width 100 -height 100" << QRect(0, 10, 100, 120);
+    }
+    void placement()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(QRect, frame);
+        const QMargins titleBar(0, 20, 0, 0);
+        QCOMPARE(planFor(commandLine).placement(QPoint(3, 4), QRect(0, 0, 1024, 768), titleBar),
+                 frame);
     }
 
     void absoluteMediaPath_data()
@@ -271,6 +307,7 @@ private Q_SLOTS:
         for (Qt::ApplicationAttribute flavour : flavours)
             QCoreApplication::setAttribute(flavour, false);
         Config::instance().setOpenGLType(Config::OpenGLType(stored));
+        Config::instance().save();
         set_opengl_backend(option, QStringLiteral("/usr/bin/player"));
         for (Qt::ApplicationAttribute flavour : flavours)
             QCOMPARE(QCoreApplication::testAttribute(flavour), int(flavour) == attribute);
@@ -295,8 +332,32 @@ private Q_SLOTS:
         qInfo("fourth");
         qDebug("%s", "fünf");
         closeLogFile();
-        QCOMPARE(readFile(path), QByteArray("Debug: first 1\nWarning: second\nCritical: third\n"
-                                            "fourth\nDebug: fünf\n"));
+        // Each record behind a time stamp and the process id; the first says who started.
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+        const QList<QByteArray> records = readFile(path).split('\n');
+        const QByteArray start = "start of " + QCoreApplication::applicationName().toUtf8() + ": ";
+        const QList<QByteArray> expected = {
+            start, "Debug: first 1", "Warning: second", "Critical: third", "fourth", "Debug: fünf",
+            ""};
+        QCOMPARE(records.size(), expected.size());
+        const QRegularExpression stamp(
+            QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} \[(\d+)\] (.*)$)"));
+        for (int i = 0; i + 1 < records.size(); ++i) {
+            const QRegularExpressionMatch match = stamp.match(QString::fromUtf8(records.at(i)));
+            QVERIFY2(match.hasMatch(), records.at(i).constData());
+            QCOMPARE(match.captured(1).toUtf8(), pid);
+            QVERIFY2(match.captured(2).toUtf8().startsWith(expected.at(i)),
+                     records.at(i).constData());
+        }
+        QVERIFY(records.first().contains(QCoreApplication::arguments().join(' ').toUtf8()));
+        // Reopening appends: another instance's records stay.
+        QVERIFY(openLogFile(path));
+        qDebug("again");
+        closeLogFile();
+        const QByteArray after = readFile(path);
+        QVERIFY(after.startsWith(records.first()));
+        QVERIFY2(after.endsWith("] Debug: again\n"), after.constData());
+        QCOMPARE(after.count(start), 2);
     }
 
     void logFileThatCannotBeOpened()
@@ -317,21 +378,26 @@ private Q_SLOTS:
     void logFilePlace()
     {
         MessageLog log;
-        const QString writable = m_dir.filePath(QStringLiteral("bin"));
-        QVERIFY(QDir().mkpath(writable));
         const QString data = m_dir.filePath(QStringLiteral("data"));
-        QCOMPARE(chooseLogFilePath(QStringLiteral("log.txt"), writable, data),
-                 writable + QStringLiteral("/log.txt"));
-        QVERIFY(log.isEmpty());
-
-        const QString notWritable = m_dir.filePath(QStringLiteral("missing/bin"));
-        QCOMPARE(chooseLogFilePath(QStringLiteral("log.txt"), notWritable, data),
+        QCOMPARE(chooseLogFilePath(QStringLiteral("log.txt"), data),
                  data + QStringLiteral("/log.txt"));
-        QCOMPARE(log.debugs(), QStringList{QStringLiteral("executable dir is not writable. log to ")
-                                           + data + QStringLiteral("/log.txt")});
-
         const QString absolute = m_dir.filePath(QStringLiteral("elsewhere.txt"));
-        QCOMPARE(chooseLogFilePath(absolute, notWritable, data), absolute);
+        QCOMPARE(chooseLogFilePath(absolute, data), absolute);
+        QVERIFY(log.isEmpty());
+    }
+
+    void largeLogIsSetAside()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("large.txt"));
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.write(QByteArray(5 * 1024 * 1024, 'x')) > 0);
+        large.close();
+        QVERIFY(openLogFile(path));
+        qDebug("fresh");
+        closeLogFile();
+        QVERIFY(QFileInfo(path).size() < 1024);
+        QCOMPARE(QFileInfo(path + QStringLiteral(".old")).size(), 5 * 1024 * 1024);
     }
 
     void commonOptionsLogFileAndLevel()

@@ -175,9 +175,9 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QPoint>("frameAt");
         QTest::newRow("-x 0 -y 0")
-            << QStringList{"-x", "0", "-y", "0", "-width", "400", "-height", "300"} << QPoint(0, 0);
+            << QStringList{"-x", "0", "-y", "0", "-width", "500", "-height", "300"} << QPoint(0, 0);
         QTest::newRow("overhanging is moved in")
-            << QStringList{"-x", "900", "-y", "700", "-width", "400", "-height", "300"}
+            << QStringList{"-x", "900", "-y", "700", "-width", "500", "-height", "300"}
             << QPoint(-1, -1);
     }
     void windowIsPlacedOnceOnTheScreen()
@@ -199,7 +199,7 @@ private Q_SLOTS:
         if (frameAt != QPoint(-1, -1))
             QCOMPARE(frame.topLeft(), frameAt);
         const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window});
-        QVERIFY2(info.contains(QStringLiteral("Width: 400"))
+        QVERIFY2(info.contains(QStringLiteral("Width: 500"))
                      && info.contains(QStringLiteral("Height: 300")),
                  qPrintable(info));
     }

@@ -207,7 +207,8 @@ void TestPlayerFiles::quitSignalSavesEverything()
 
     QCOMPARE(storedUrls(readFile(dataFile("history.qds"))),
              (QStringList{m_clip, "/media/old-0.mkv", "/media/old-1.mkv"}));
-    QCOMPARE(storedUrls(readFile(dataFile("playlist.qds"))), urlsOf(list));
+    // The file of the command line joined the end of the list.
+    QCOMPARE(storedUrls(readFile(dataFile("playlist.qds"))), urlsOf(list) << m_clip);
     QVERIFY(QFile::exists(dataFile("Player.ini")));
     // Written once each: one history save and one play list save, no leftovers.
     QCOMPARE(QDir(m_data).entryList(QDir::Files, QDir::Name),
@@ -308,7 +309,7 @@ void TestPlayerFiles::damagedListSurvivesARun()
         m_output.contains(
             QStringLiteral("playlist.qds is damaged: kept %1 of 30 records").arg(intact).toUtf8()),
         m_output.constData());
-    QCOMPARE(storedUrls(readFile(dataFile("playlist.qds"))), urlsOf(list.mid(0, intact)));
+    QCOMPARE(storedUrls(readFile(dataFile("playlist.qds"))), urlsOf(list.mid(0, intact)) << m_clip);
     QCOMPARE(readFile(dataFile("playlist.qds.bad")), damaged);
 }
 

@@ -43,6 +43,9 @@ namespace {
 // Where the Donate entry leads; the documentation link of the help pages is a setting.
 const char kDonationUrl[] = "https://kyr-player.example.org/donate";
 
+// At most one seek per this many milliseconds while the time slider's handle is dragged.
+constexpr int kDragSeekIntervalMs = 250;
+
 QToolButton *iconButton(const QString &icon, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -87,6 +90,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     m_osdFilter = new OSDFilter(this);
     m_subtitleFilter = new VeVU::SubtitleFilter(this);
     setMouseTracking(true);
+    // Files and URLs dropped anywhere on the window play (the picture passes drops on).
+    setAcceptDrops(true);
     connect(this, &MainWindow::ready, this, &MainWindow::processPendingActions);
     setupUi();
     auto *windowFilter = new WindowEventFilter(this);
@@ -188,6 +193,11 @@ void MainWindow::setupUi()
     connect(m_infoButton, &QToolButton::clicked, this, &MainWindow::showInfo);
     connect(m_timeSlider, &Slider::sliderMoved, this, QOverload<int>::of(&MainWindow::seek));
     connect(m_timeSlider, &Slider::sliderPressed, this, QOverload<>::of(&MainWindow::seek));
+    connect(m_timeSlider, &Slider::sliderReleased, this, &MainWindow::onTimeSliderReleased);
+    m_dragSeekTimer = new QTimer(this);
+    m_dragSeekTimer->setSingleShot(true);
+    m_dragSeekTimer->setInterval(kDragSeekIntervalMs);
+    connect(m_dragSeekTimer, &QTimer::timeout, this, &MainWindow::sendDragSeek);
     connect(m_timeSlider, &Slider::onLeave, this, &MainWindow::onTimeSliderLeave);
     connect(m_timeSlider, &Slider::onHover, this, &MainWindow::onTimeSliderHover);
     Config &config = Config::instance();

@@ -181,6 +181,14 @@ void MainWindow::setupUi()
         barLayout->addWidget(w);
 
     m_speedLabel->setObjectName(QStringLiteral("speedLabel"));
+    m_volumeButton->setObjectName(QStringLiteral("volumeButton"));
+    m_playPauseButton->setObjectName(QStringLiteral("playPauseButton"));
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    m_backwardButton->setObjectName(QStringLiteral("backwardButton"));
+    m_forwardButton->setObjectName(QStringLiteral("forwardButton"));
+    m_openButton->setObjectName(QStringLiteral("openButton"));
+    m_infoButton->setObjectName(QStringLiteral("infoButton"));
+    m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("optionsMenu"));
     m_menuButton->setMenu(m_menu);
@@ -304,6 +312,8 @@ ClickableMenu *MainWindow::addRepeatMenu()
         edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         edit->setToolTip(tr("negative value means from the end"));
     }
+    for (QTimeEdit *edit : {m_repeatA, m_repeatB})
+        edit->installEventFilter(this);
     connect(m_repeatA, &QTimeEdit::timeChanged, this, &MainWindow::repeatAChanged);
     connect(m_repeatB, &QTimeEdit::timeChanged, this, &MainWindow::repeatBChanged);
     form->addRow(tr("From"), m_repeatA);
@@ -411,6 +421,20 @@ ClickableMenu *MainWindow::addRendererMenu()
     }
     connect(m_rendererMenu, &QMenu::triggered, this, &MainWindow::changeVO);
     return m_rendererMenu;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A time box focused inside a menu has no section selected, and then takes no digits:
+    // select the section the click chose once the focus has settled.
+    if (event->type() == QEvent::FocusIn && (watched == m_repeatA || watched == m_repeatB)) {
+        auto *edit = static_cast<QTimeEdit *>(watched);
+        QTimer::singleShot(0, edit, [edit] {
+            if (edit->hasFocus())
+                edit->setSelectedSection(edit->currentSection());
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::about()

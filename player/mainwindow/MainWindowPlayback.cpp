@@ -385,7 +385,10 @@ void MainWindow::onStartPlay()
 void MainWindow::onStopPlay()
 {
     m_player->setPriority(idsFromNames(Config::instance().decoderPriorityNames()));
-    if (m_player->currentRepeat() >= 0 && m_player->currentRepeat() < m_player->repeat())
+    // Between two passes of a repetition (a count of -1 repeats until switched off).
+    const int passes = m_player->repeat();
+    const int pass = m_player->currentRepeat();
+    if (pass >= 0 && (passes < 0 || pass < passes))
         return;
     recordResumePosition();
     applyPlaySettings();

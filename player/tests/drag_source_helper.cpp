@@ -20,7 +20,10 @@ public:
     explicit DragSource(const QList<QUrl> &urls) : m_urls(urls) {}
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override { m_pressed = event->button() == Qt::LeftButton; }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_pressed = event->button() == Qt::LeftButton;
+    }
 
     void mouseMoveEvent(QMouseEvent *event) override
     {

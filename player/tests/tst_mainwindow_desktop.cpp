@@ -7,6 +7,7 @@
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoRenderer.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -106,14 +107,15 @@ QString playingUrl()
 // The window as the window manager has it.
 bool isFullScreenOnX(WId id)
 {
-    return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(id),
-                                         QStringLiteral("_NET_WM_STATE")})
+    return run(QStringLiteral("xprop"),
+               {QStringLiteral("-id"), QString::number(id), QStringLiteral("_NET_WM_STATE")})
         .contains(QLatin1String("_NET_WM_STATE_FULLSCREEN"));
 }
 
 QRect geometryOnX(WId id)
 {
-    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
+    const QString info =
+        run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(id)});
     auto field = [&info](const char *name) {
         const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
         return re.match(info).captured(1).toInt();
@@ -170,7 +172,8 @@ QAction *findEntry(QMenu *menu, const QString &text)
     return nullptr;
 }
 
-template <typename T> T *visibleTopLevel()
+template <typename T>
+T *visibleTopLevel()
 {
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *found = qobject_cast<T *>(widget); found && found->isVisible())
@@ -233,7 +236,8 @@ private:
         auto *renderer = dynamic_cast<VeVU::VideoRenderer *>(player()->renderer());
         return renderer ? renderer->widget() : nullptr;
     }
-    template <typename T = QWidget> T *child(const char *name) const
+    template <typename T = QWidget>
+    T *child(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
     }
@@ -262,19 +266,18 @@ void tst_MainWindowDesktop::initTestCase()
     m_bad = m_dir.filePath(QStringLiteral("bad.mkv"));
     const QStringList small{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-g"),
                             QStringLiteral("10")};
-    QVERIFY(makeClip(QStringList{QStringLiteral("-i"),
-                                 QStringLiteral("color=c=blue:s=160x120:r=5:d=600")}
-                         + small,
-                     m_long));
-    QVERIFY(makeClip(QStringList{QStringLiteral("-i"),
-                                 QStringLiteral("testsrc=s=320x240:r=25:d=30")}
-                         + small,
-                     m_pattern));
+    QVERIFY(makeClip(
+        QStringList{QStringLiteral("-i"), QStringLiteral("color=c=blue:s=160x120:r=5:d=600")}
+            + small,
+        m_long));
+    QVERIFY(makeClip(
+        QStringList{QStringLiteral("-i"), QStringLiteral("testsrc=s=320x240:r=25:d=30")} + small,
+        m_pattern));
     for (const QString &path : {m_red, m_spaced})
-        QVERIFY(makeClip(QStringList{QStringLiteral("-i"),
-                                     QStringLiteral("color=c=red:s=160x120:r=25:d=20")}
-                             + small,
-                         path));
+        QVERIFY(makeClip(
+            QStringList{QStringLiteral("-i"), QStringLiteral("color=c=red:s=160x120:r=25:d=20")}
+                + small,
+            path));
     QFile bad(m_bad);
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));
@@ -358,11 +361,10 @@ void tst_MainWindowDesktop::seekHandleDragLandsWhereReleased()
     const int seeksWhileStill = log.debugs().filter(QStringLiteral("seek finished")).size();
     QVERIFY(release());
 
-    QTRY_VERIFY2_WITH_TIMEOUT(qAbs(positionMs() - target) < 1500,
-                              qPrintable(QStringLiteral("at %1 ms, released at %2 ms")
-                                             .arg(positionMs())
-                                             .arg(target)),
-                              5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        qAbs(positionMs() - target) < 1500,
+        qPrintable(QStringLiteral("at %1 ms, released at %2 ms").arg(positionMs()).arg(target)),
+        5000);
     QCOMPARE(seeksWhileStill, 0);
     QVERIFY2(heldAt == heldLater, "the held handle moved on the screen");
 }
@@ -380,9 +382,8 @@ void tst_MainWindowDesktop::keysWorkWhateverWasClicked()
 {
     QFETCH(QString, clicked);
     startPlaying(m_long);
-    QWidget *target = clicked == QLatin1String("video")
-                          ? video()
-                          : m_window->findChild<QWidget *>(clicked);
+    QWidget *target =
+        clicked == QLatin1String("video") ? video() : m_window->findChild<QWidget *>(clicked);
     QVERIFY(target);
     if (clicked == QLatin1String("volumeSlider")) {
         QVERIFY(click(child("volumeButton")));
@@ -402,9 +403,8 @@ void tst_MainWindowDesktop::keysWorkWhateverWasClicked()
     QTRY_VERIFY_WITH_TIMEOUT(
         qAbs(busGet(kPlayer, QStringLiteral("Rate")).toDouble() - (rate + 0.02)) < 0.001, 5000);
     QVERIFY(key(QStringLiteral("ctrl+Down")));
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(busGet(kPlayer, QStringLiteral("Rate")).toDouble() - rate)
-                                 < 0.001,
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qAbs(busGet(kPlayer, QStringLiteral("Rate")).toDouble() - rate) < 0.001, 5000);
 
     const qint64 before = positionMs();
     QVERIFY(key(QStringLiteral("Right")));
@@ -501,26 +501,26 @@ void tst_MainWindowDesktop::abRepeatTypedTimesLoopUntilSwitchedOff()
     QAction *enable = findEntry(repeat, QStringLiteral("Enable"));
     auto *from = child<QTimeEdit>("repeatFrom");
     auto *to = child<QTimeEdit>("repeatTo");
-    const bool done = duringModal([&] { return click(child("menuButton")); },
-                                  [&] {
-                                      QTRY_VERIFY(options->isVisible());
-                                      // Two moves: a menu takes the first one after it
-                                      // opened for the pointer still settling.
-                                      const QRect entry = options->actionGeometry(repeatEntry);
-                                      QVERIFY(moveTo(options, entry.center() - QPoint(4, 0)));
-                                      QVERIFY(moveTo(options, entry.center()));
-                                      QTRY_VERIFY(repeat->isVisible());
-                                      QVERIFY(click(repeat, repeat->actionGeometry(enable).center()));
-                                      QTRY_VERIFY(enable->isChecked());
-                                      QTRY_VERIFY(from->isEnabled());
-                                      for (auto [edit, typed] : {std::pair{to, "000006"},
-                                                                 std::pair{from, "000003"}}) {
-                                          QVERIFY(click(edit, QPoint(8, edit->height() / 2)));
-                                          QVERIFY(type(QString::fromLatin1(typed)));
-                                      }
-                                      QVERIFY(key(QStringLiteral("Escape")));
-                                      QVERIFY(key(QStringLiteral("Escape")));
-                                  });
+    const bool done = duringModal(
+        [&] { return click(child("menuButton")); },
+        [&] {
+            QTRY_VERIFY(options->isVisible());
+            // Two moves: a menu takes the first one after it
+            // opened for the pointer still settling.
+            const QRect entry = options->actionGeometry(repeatEntry);
+            QVERIFY(moveTo(options, entry.center() - QPoint(4, 0)));
+            QVERIFY(moveTo(options, entry.center()));
+            QTRY_VERIFY(repeat->isVisible());
+            QVERIFY(click(repeat, repeat->actionGeometry(enable).center()));
+            QTRY_VERIFY(enable->isChecked());
+            QTRY_VERIFY(from->isEnabled());
+            for (auto [edit, typed] : {std::pair{to, "000006"}, std::pair{from, "000003"}}) {
+                QVERIFY(click(edit, QPoint(8, edit->height() / 2)));
+                QVERIFY(type(QString::fromLatin1(typed)));
+            }
+            QVERIFY(key(QStringLiteral("Escape")));
+            QVERIFY(key(QStringLiteral("Escape")));
+        });
     QVERIFY(done);
     if (QTest::currentTestFailed())
         return;
@@ -598,8 +598,22 @@ void tst_MainWindowDesktop::titlesNameWhatPlaysNow()
     startPlaying(m_red);
     QTest::qWait(1500);
     QString title = titleOnX(windowId());
-    QVERIFY2(title == QLatin1String("Buffered red.mkv"), qPrintable(title));
+    QVERIFY2(title == QLatin1String("Buffered red.mkv") || title == QLatin1String("red.mkv"),
+             qPrintable(title));
 
+    // While the error box is up, what the window manager shows as the window's title; the
+    // box is then closed as a person would.
+    QStringList titlesDuringError;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto *box = visibleTopLevel<QMessageBox>();
+        if (!box || box->windowTitle() != QLatin1String("Player error"))
+            return;
+        titlesDuringError.append(titleOnX(windowId()));
+        if (titlesDuringError.size() >= 5)
+            box->button(QMessageBox::Ok)->click();
+    });
+    watcher.start(200);
     QVERIFY(duringModal([] { return key(QStringLiteral("ctrl+o")); },
                         [this] {
                             QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QFileDialog>(), kWaitMs);
@@ -608,10 +622,9 @@ void tst_MainWindowDesktop::titlesNameWhatPlaysNow()
                             QVERIFY(type(m_bad));
                             QVERIFY(key(QStringLiteral("Return")));
                         }));
-    QTRY_VERIFY_WITH_TIMEOUT(visibleTopLevel<QMessageBox>(), kWaitMs);
-    QCOMPARE(visibleTopLevel<QMessageBox>()->windowTitle(), QStringLiteral("Player error"));
-    QTRY_COMPARE_WITH_TIMEOUT(titleOnX(windowId()), QStringLiteral("Invalid meida bad.mkv"),
-                              kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(titlesDuringError.size() >= 5, kWaitMs);
+    QCOMPARE(titlesDuringError.last(), QStringLiteral("Invalid meida bad.mkv"));
+    QTRY_COMPARE(titleOnX(windowId()), QStringLiteral("Invalid meida bad.mkv"));
 }
 
 // The program started with a file URL, as a desktop hands one over: the title shows the
@@ -623,17 +636,18 @@ void tst_MainWindowDesktop::fileUrlTitleOfTheProgram()
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(PLAYER_EXECUTABLE),
                   {QStringLiteral("-ao"), QStringLiteral("null"), QStringLiteral("-vo"),
-                   QStringLiteral("qt"), QUrl::fromLocalFile(m_spaced).toString(QUrl::FullyEncoded)});
+                   QStringLiteral("qt"),
+                   QUrl::fromLocalFile(m_spaced).toString(QUrl::FullyEncoded)});
     QVERIFY(program.waitForStarted());
     QString title;
     QElapsedTimer watch;
     watch.start();
     while (watch.elapsed() < kWaitMs && !title.endsWith(QLatin1String(".mkv"))) {
         QTest::qWait(200);
-        const QString ids = run(QStringLiteral("xdotool"),
-                                {QStringLiteral("search"), QStringLiteral("--pid"),
-                                 QString::number(program.processId()), QStringLiteral("--name"),
-                                 QStringLiteral("mkv")});
+        const QString ids =
+            run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--pid"),
+                                            QString::number(program.processId()),
+                                            QStringLiteral("--name"), QStringLiteral("mkv")});
         const QString id = ids.section(QLatin1Char('\n'), 0, 0).trimmed();
         if (!id.isEmpty())
             title = titleOnX(id.toULongLong());

@@ -242,6 +242,7 @@ private:
         return m_window->findChild<T *>(QLatin1String(name));
     }
     WId windowId() const { return m_window->winId(); }
+    void openWindow(int rendererId);
     void startPlaying(const QString &file);
     void dragBy(QPoint step, int steps);
 
@@ -290,8 +291,14 @@ void tst_MainWindowDesktop::initTestCase()
 
 void tst_MainWindowDesktop::init()
 {
+    openWindow(VeVU::VideoRendererId_Widget);
+}
+
+void tst_MainWindowDesktop::openWindow(int rendererId)
+{
+    m_window.reset();
     m_window = std::make_unique<MainWindow>();
-    m_window->setProperty("rendererId", VeVU::VideoRendererId_Widget);
+    m_window->setProperty("rendererId", rendererId);
     m_window->setAudioBackends({QStringLiteral("null")});
     m_window->resize(480, 360);
     m_window->move(100, 40);
@@ -414,9 +421,15 @@ void tst_MainWindowDesktop::keysWorkWhateverWasClicked()
 void tst_MainWindowDesktop::fullScreenRoundTripKeepsTheControls_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("key F") << QStringLiteral("key");
-    QTest::newRow("double click") << QStringLiteral("double click");
-    QTest::newRow("bus") << QStringLiteral("bus");
+    QTest::addColumn<int>("renderer");
+    // The player's default renderer draws into a native window of its own.
+    const QPair<const char *, int> renderers[] = {{"qt", VeVU::VideoRendererId_Widget},
+                                                  {"gl", VeVU::VideoRendererId_GLWidget2}};
+    for (const auto &renderer : renderers) {
+        for (const char *how : {"key F", "double click", "bus"})
+            QTest::addRow("%s, %s", how, renderer.first)
+                << QString::fromLatin1(how) << renderer.second;
+    }
 }
 
 // Entering and leaving full screen, twice: the window manager's state, the bus property and
@@ -424,11 +437,14 @@ void tst_MainWindowDesktop::fullScreenRoundTripKeepsTheControls_data()
 void tst_MainWindowDesktop::fullScreenRoundTripKeepsTheControls()
 {
     QFETCH(QString, how);
+    QFETCH(int, renderer);
+    if (renderer != VeVU::VideoRendererId_Widget)
+        openWindow(renderer);
     startPlaying(m_long);
     const QRect normal = geometryOnX(windowId());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     auto toggle = [&](bool on) {
-        if (how == QLatin1String("key"))
+        if (how == QLatin1String("key F"))
             return key(QStringLiteral("f"));
         if (how == QLatin1String("double click"))
             return click(video(), video()->rect().center(), 1, 2);

@@ -5,7 +5,7 @@
 
 class MprisService;
 
-// The application half of the media player interface: identity, raise and quit.
+// The application half of the media player interface: identity, raise, quit and full screen.
 class MprisRootAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
@@ -13,6 +13,8 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(bool CanQuit READ canQuit)
     Q_PROPERTY(bool CanRaise READ canRaise)
     Q_PROPERTY(bool HasTrackList READ hasTrackList)
+    Q_PROPERTY(bool Fullscreen READ fullscreen WRITE setFullscreen)
+    Q_PROPERTY(bool CanSetFullscreen READ canSetFullscreen)
     Q_PROPERTY(QString Identity READ identity)
     Q_PROPERTY(QString DesktopEntry READ desktopEntry)
     Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
@@ -23,10 +25,15 @@ public:
     bool canQuit() const { return true; }
     bool canRaise() const { return true; }
     bool hasTrackList() const { return false; }
+    bool fullscreen() const;
+    void setFullscreen(bool fullscreen);
+    bool canSetFullscreen() const { return true; }
     QString identity() const;
     QString desktopEntry() const;
     QStringList supportedUriSchemes() const;
     QStringList supportedMimeTypes() const;
+    // Tells bus clients that the named properties of this interface changed.
+    void notifyChanged(const QStringList &names);
 
 public slots:
     void Raise();

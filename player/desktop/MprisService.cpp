@@ -18,7 +18,7 @@ MprisService::MprisService(VeVU::AVPlayer *player, QObject *parent)
     : QObject(parent), m_player(player)
 {
     // Adaptors are children of the object they export; Qt deletes them with it.
-    new MprisRootAdaptor(this);
+    m_rootAdaptor = new MprisRootAdaptor(this);
     m_playerAdaptor = new MprisPlayerAdaptor(this);
 }
 
@@ -70,6 +70,14 @@ void MprisService::setCanGoPrevious(bool can)
         return;
     m_canGoPrevious = can;
     m_playerAdaptor->notifyChanged({QStringLiteral("CanGoPrevious")});
+}
+
+void MprisService::setFullscreen(bool fullscreen)
+{
+    if (m_fullscreen == fullscreen)
+        return;
+    m_fullscreen = fullscreen;
+    m_rootAdaptor->notifyChanged({QStringLiteral("Fullscreen")});
 }
 
 QStringList MprisService::supportedUriSchemes()

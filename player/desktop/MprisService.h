@@ -9,6 +9,7 @@ class AVPlayer;
 }
 
 class MprisPlayerAdaptor;
+class MprisRootAdaptor;
 
 // Puts the player on the session bus as a media player that desktop media keys, applets and
 // scripts can drive. Playback calls go straight to the engine; what needs the window (opening a
@@ -31,18 +32,24 @@ public:
     void setCanGoPrevious(bool can);
     bool canGoNext() const { return m_canGoNext; }
     bool canGoPrevious() const { return m_canGoPrevious; }
+    // The window's full-screen state as the window manager applied it.
+    void setFullscreen(bool fullscreen);
+    bool isFullscreen() const { return m_fullscreen; }
 
 signals:
     void openUriRequested(const QUrl &url);
     void nextRequested();
     void previousRequested();
     void raiseRequested();
+    void fullscreenRequested(bool fullscreen);
     void quitRequested();
 
 private:
     VeVU::AVPlayer *m_player;
+    MprisRootAdaptor *m_rootAdaptor;
     MprisPlayerAdaptor *m_playerAdaptor;
     QString m_serviceName;
     bool m_canGoNext = false;
     bool m_canGoPrevious = false;
+    bool m_fullscreen = false;
 };

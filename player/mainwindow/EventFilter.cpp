@@ -6,15 +6,18 @@
 #include <VeVU/VideoCapture.h>
 #include <VeVU/VideoOutput.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWidget>
 
 #include <cmath>
@@ -90,47 +93,59 @@ void EventFilter::help()
     emit helpRequested();
 }
 
+QWidget *EventFilter::mainWindow() const
+{
+    return qobject_cast<QWidget *>(player()->parent());
+}
+
+bool EventFilter::isKeyForWindow(QObject *watched) const
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    QWidget *window = mainWindow();
+    if (!widget || !window || widget->window() != window)
+        return false;
+    // Text entry keeps its keys, also those it passes on to its parents unused.
+    QWidget *focus = QApplication::focusWidget();
+    for (QWidget *w = focus; w; w = w->parentWidget()) {
+        if (isTextEntry(w))
+            return false;
+    }
+    return !isTextEntry(widget);
+}
+
+bool EventFilter::isTextEntry(const QWidget *widget)
+{
+    if (qobject_cast<const QLineEdit *>(widget) || qobject_cast<const QAbstractSpinBox *>(widget)
+        || qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget))
+        return true;
+    const auto *combo = qobject_cast<const QComboBox *>(widget);
+    return combo && combo->isEditable();
+}
+
 bool EventFilter::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *widget = rendererWidget();
-    if (!widget || watched != widget)
+    if (!widget)
+        return false;
+    // The shortcuts hold in the whole window, whichever child has the focus (a button or the
+    // time slider after a click); the mouse gestures belong to the picture.
+    if (event->type() == QEvent::KeyPress)
+        return isKeyForWindow(watched) && handleKey(static_cast<QKeyEvent *>(event));
+    if (watched != widget)
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            if (auto *window = qobject_cast<QWidget *>(player()->parent()))
+            if (auto *window = mainWindow())
                 toggleFullScreen(window);
         }
         return true;
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (drag->mimeData()->hasUrls())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto *drop = static_cast<QDropEvent *>(event);
-        if (!drop->mimeData()->hasUrls()) {
-            drop->ignore();
-            return true;
-        }
-        const QString file = drop->mimeData()->urls().first().toLocalFile();
-        player()->stop();
-        player()->play(file);
-        drop->acceptProposedAction();
-        return true;
-    }
     case QEvent::ContextMenu:
         showMenu(static_cast<QContextMenuEvent *>(event)->globalPos());
         return true;
     case QEvent::GraphicsSceneContextMenu:
         showMenu(static_cast<QGraphicsSceneContextMenuEvent *>(event)->screenPos());
         return true;
-    case QEvent::KeyPress:
-        return handleKey(static_cast<QKeyEvent *>(event));
     default:
         return false;
     }
@@ -191,7 +206,7 @@ bool EventFilter::handleKey(QKeyEvent *event)
         return true;
     case Qt::Key_Q:
     case Qt::Key_Escape:
-        if (auto *window = qobject_cast<QWidget *>(avPlayer->parent())) {
+        if (auto *window = mainWindow()) {
             if (window->isFullScreen())
                 clearFullScreen(window);
         }

@@ -11,8 +11,9 @@ namespace VeVU {
 class AVPlayer;
 }
 
-// The keyboard and mouse controls of the video: installed on the application, it acts only on
-// events for the player's current renderer widget and drives the player directly.
+// The keyboard and mouse controls of the video: installed on the application, it takes the
+// keys of the player's window (whatever child has the focus, text entry aside) and the mouse
+// events of the player's current renderer widget, and drives the player directly.
 class EventFilter : public QObject
 {
     Q_OBJECT
@@ -38,6 +39,9 @@ public slots:
 private:
     VeVU::AVPlayer *player() const;
     QWidget *rendererWidget() const;
+    QWidget *mainWindow() const;
+    bool isKeyForWindow(QObject *watched) const;
+    static bool isTextEntry(const QWidget *widget);
     bool handleKey(QKeyEvent *event);
     void showMenu(const QPoint &position);
     void changeVolume(bool up);

@@ -40,6 +40,9 @@
 
 namespace {
 
+// At most one seek per this many milliseconds while the time slider's handle is dragged.
+constexpr int kDragSeekIntervalMs = 250;
+
 QToolButton *iconButton(const QString &icon, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -84,6 +87,8 @@ MainWindow::MainWindow(QWidget *parent) : QWidget(parent)
     m_osdFilter = new OSDFilter(this);
     m_subtitleFilter = new VeVU::SubtitleFilter(this);
     setMouseTracking(true);
+    // Files and URLs dropped anywhere on the window play (the picture passes drops on).
+    setAcceptDrops(true);
     connect(this, &MainWindow::ready, this, &MainWindow::processPendingActions);
     setupUi();
     auto *windowFilter = new WindowEventFilter(this);
@@ -180,6 +185,14 @@ void MainWindow::setupUi()
         barLayout->addWidget(w);
 
     m_speedLabel->setObjectName(QStringLiteral("speedLabel"));
+    m_volumeButton->setObjectName(QStringLiteral("volumeButton"));
+    m_playPauseButton->setObjectName(QStringLiteral("playPauseButton"));
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    m_backwardButton->setObjectName(QStringLiteral("backwardButton"));
+    m_forwardButton->setObjectName(QStringLiteral("forwardButton"));
+    m_openButton->setObjectName(QStringLiteral("openButton"));
+    m_infoButton->setObjectName(QStringLiteral("infoButton"));
+    m_menuButton->setObjectName(QStringLiteral("menuButton"));
     m_menu = new QMenu(m_menuButton);
     m_menu->setObjectName(QStringLiteral("optionsMenu"));
     m_menuButton->setMenu(m_menu);
@@ -192,6 +205,11 @@ void MainWindow::setupUi()
     connect(m_infoButton, &QToolButton::clicked, this, &MainWindow::showInfo);
     connect(m_timeSlider, &Slider::sliderMoved, this, QOverload<int>::of(&MainWindow::seek));
     connect(m_timeSlider, &Slider::sliderPressed, this, QOverload<>::of(&MainWindow::seek));
+    connect(m_timeSlider, &Slider::sliderReleased, this, &MainWindow::onTimeSliderReleased);
+    m_dragSeekTimer = new QTimer(this);
+    m_dragSeekTimer->setSingleShot(true);
+    m_dragSeekTimer->setInterval(kDragSeekIntervalMs);
+    connect(m_dragSeekTimer, &QTimer::timeout, this, &MainWindow::sendDragSeek);
     connect(m_timeSlider, &Slider::onLeave, this, &MainWindow::onTimeSliderLeave);
     connect(m_timeSlider, &Slider::onHover, this, &MainWindow::onTimeSliderHover);
     Config &config = Config::instance();
@@ -316,6 +334,8 @@ ClickableMenu *MainWindow::addRepeatMenu()
         edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         edit->setToolTip(tr("negative value means from the end"));
     }
+    for (QTimeEdit *edit : {m_repeatA, m_repeatB})
+        edit->installEventFilter(this);
     connect(m_repeatA, &QTimeEdit::timeChanged, this, &MainWindow::repeatAChanged);
     connect(m_repeatB, &QTimeEdit::timeChanged, this, &MainWindow::repeatBChanged);
     form->addRow(tr("From"), m_repeatA);
@@ -423,6 +443,20 @@ ClickableMenu *MainWindow::addRendererMenu()
     }
     connect(m_rendererMenu, &QMenu::triggered, this, &MainWindow::changeVO);
     return m_rendererMenu;
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A time box focused inside a menu has no section selected, and then takes no digits:
+    // select the section the click chose once the focus has settled.
+    if (event->type() == QEvent::FocusIn && (watched == m_repeatA || watched == m_repeatB)) {
+        auto *edit = static_cast<QTimeEdit *>(watched);
+        QTimer::singleShot(0, edit, [edit] {
+            if (edit->hasFocus())
+                edit->setSelectedSection(edit->currentSection());
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::about()

@@ -2,6 +2,7 @@
 
 #include <VeVU/AVError.h>
 
+#include <QPointF>
 #include <QPointer>
 #include <QSet>
 #include <QSize>
@@ -101,6 +102,8 @@ private slots:
 
     void seek();
     void seek(int value);
+    void onTimeSliderReleased();
+    void sendDragSeek();
     void onPositionChange(qint64 pos);
     void setVolume();
     void syncVolumeUi(qreal volume);
@@ -139,14 +142,16 @@ private slots:
     void onTimeSliderLeave();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void setupUi();
@@ -165,7 +170,11 @@ private:
     void showOSDMessage(const QString &message);
     void repaintVideo();
     QStringList decoderNamesForPlay() const;
+    // What titles call a file or URL; the one place that turns a media name into title text.
     QString titleOf(const QString &file) const;
+    // The window title: the status text (if any), a space and the media's title.
+    void showTitle(const QString &status);
+    void followPlayerSource();
     void showControls();
     // Holds the screen saver off exactly while a video plays (not paused, not audio alone).
     void updateScreenSaver();
@@ -184,6 +193,8 @@ private:
     void recordInHistory();
     void recordDuration();
     void workaroundRendererSize();
+    void seekFromSlider(int value);
+    void panPicture(const QPointF &mouse);
 
     // Life cycle
     VeVU::AVPlayer *m_player = nullptr;
@@ -201,11 +212,14 @@ private:
     int m_controlHold = 2;
     QMetaObject::Connection m_rendererReadyWait;
 
+    // Seeking from the time slider: while its handle is held, position reports leave it alone
+    // and seeks go out at a bounded rate; the handle then keeps the target until the engine
+    // reports the seek done.
+    QTimer *m_dragSeekTimer = nullptr;
+    int m_sliderSeekTarget = -1; // -1: no slider seek under way
+
     // Window interaction
-    bool m_ctrlHeld = false;
-    qreal m_panX = 0;
-    qreal m_panY = 0;
-    QSize m_lastSize{0, 0};
+    QPointF m_panFrom; // where the last Ctrl+drag step of the picture ended (window pixels)
 
     // Widgets
     QVBoxLayout *m_playerLayout = nullptr;

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
@@ -70,13 +71,44 @@ QAction *addTrackEntry(QMenu *menu, const QString &text, int track)
 
 void MainWindow::seek()
 {
-    seek(m_timeSlider->value());
+    // A press on the handle itself asks for nothing yet; a click on the groove has moved the
+    // value before announcing the press.
+    if (m_timeSlider->isSliderDown() || m_timeSlider->value() == m_sliderSeekTarget)
+        return;
+    seekFromSlider(m_timeSlider->value());
 }
 
 void MainWindow::seek(int value)
 {
+    if (!m_timeSlider->isSliderDown()) {
+        seekFromSlider(value);
+        return;
+    }
+    // Dragging: the first move seeks at once, later ones when the interval is over.
+    if (!m_dragSeekTimer->isActive())
+        sendDragSeek();
+}
+
+void MainWindow::sendDragSeek()
+{
+    if (!m_timeSlider->isSliderDown() || m_timeSlider->sliderPosition() == m_sliderSeekTarget)
+        return;
+    seekFromSlider(m_timeSlider->sliderPosition());
+    m_dragSeekTimer->start();
+}
+
+void MainWindow::onTimeSliderReleased()
+{
+    // Always: playback went on from the last preview seek while the handle was held.
+    m_dragSeekTimer->stop();
+    seekFromSlider(m_timeSlider->value());
+}
+
+void MainWindow::seekFromSlider(int value)
+{
     if (!m_player)
         return;
+    m_sliderSeekTarget = value;
     m_player->setSeekType(VeVU::AVPlayer::AccurateSeek);
     m_player->seek(qint64(value));
     if (!m_preview || !Config::instance().previewEnabled())
@@ -91,7 +123,11 @@ void MainWindow::seek(int value)
 
 void MainWindow::onPositionChange(qint64 pos)
 {
-    if (m_player->isSeekable())
+    // A report while the handle is held or before a slider seek is done names a position the
+    // user has left: moving the handle there would undo the drag (and, while it is held, the
+    // slider would announce the move as the user's and seek back).
+    const bool sliderBusy = m_timeSlider->isSliderDown() || m_sliderSeekTarget >= 0;
+    if (m_player->isSeekable() && !sliderBusy)
         m_timeSlider->setValue(int(pos));
     m_currentLabel->setText(QTime(0, 0, 0).addMSecs(int(pos)).toString(QStringLiteral("HH:mm:ss")));
 }

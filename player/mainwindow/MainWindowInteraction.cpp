@@ -2,13 +2,16 @@
 #include "MainWindow.h"
 
 #include "Config.h"
+#include "MprisService.h"
 #include "Slider.h"
 
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoPreviewWidget.h>
 #include <VeVU/VideoRenderer.h>
 
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTime>
 #include <QToolTip>
@@ -33,12 +36,14 @@ void MainWindow::workaroundRendererSize()
 void MainWindow::handleFullscreenChange()
 {
     workaroundRendererSize();
-    const QSize now = size();
-    if (now.width() < m_lastSize.width() && now.height() < m_lastSize.height())
-        showControls();
-    else if (now.width() > m_lastSize.width() && now.height() > m_lastSize.height())
+    // The state decides, not the size: the window manager may apply the new geometry only
+    // after the state, so a size compared now can be that of the state being left.
+    if (isFullScreen())
         tryHideControlBar();
-    m_lastSize = now;
+    else
+        showControls();
+    if (m_mpris)
+        m_mpris->setFullscreen(isFullScreen());
 }
 
 void MainWindow::tryHideControlBar()
@@ -63,40 +68,38 @@ void MainWindow::timerEvent(QTimerEvent *event)
         setCursor(Qt::BlankCursor);
 }
 
-void MainWindow::keyPressEvent(QKeyEvent *event)
-{
-    m_ctrlHeld = event->key() == Qt::Key_Control;
-    QWidget::keyPressEvent(event);
-}
-
-void MainWindow::keyReleaseEvent(QKeyEvent *event)
-{
-    m_ctrlHeld = false;
-    QWidget::keyReleaseEvent(event);
-}
-
 void MainWindow::mousePressEvent(QMouseEvent *event)
 {
-    if (m_ctrlHeld) {
-        const QPoint origin = event->screenPos().toPoint();
-        m_panX = origin.x();
-        m_panY = origin.y();
-    }
+    if (event->modifiers() & Qt::ControlModifier)
+        m_panFrom = event->localPos();
     QWidget::mousePressEvent(event);
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
     unsetCursor();
-    if (!m_ctrlHeld || !(event->buttons() & Qt::LeftButton) || !m_renderer
-        || !m_renderer->widget()) {
+    // The modifiers of the event itself: the key may have gone to any widget of the window.
+    if (!(event->modifiers() & Qt::ControlModifier) || !(event->buttons() & Qt::LeftButton)
+        || !m_renderer || !m_renderer->widget()) {
         QWidget::mouseMoveEvent(event);
         return;
     }
-    const QRectF roi = m_renderer->realROI();
-    const QPoint mouse = event->localPos().toPoint();
-    m_renderer->setRegionOfInterest(
-        QRectF(m_panX - mouse.x(), m_panY - mouse.y(), roi.width(), roi.height()));
+    panPicture(event->localPos());
+}
+
+void MainWindow::panPicture(const QPointF &mouse)
+{
+    // The picture follows the mouse: the region moves against it by the distance the mouse
+    // covered in frame pixels, and stays inside the frame so that the zoom keeps its size.
+    QWidget *video = m_renderer->widget();
+    const QPointF from = m_renderer->mapToFrame(m_panFrom - video->pos());
+    const QPointF to = m_renderer->mapToFrame(mouse - video->pos());
+    m_panFrom = mouse;
+    QRectF roi = m_renderer->realROI().translated(from - to);
+    const QSizeF frame(m_renderer->videoFrameSize());
+    roi.moveLeft(qBound(0.0, roi.left(), qMax(0.0, frame.width() - roi.width())));
+    roi.moveTop(qBound(0.0, roi.top(), qMax(0.0, frame.height() - roi.height())));
+    m_renderer->setRegionOfInterest(roi);
 }
 
 void MainWindow::wheelEvent(QWheelEvent *event)
@@ -126,6 +129,33 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     qDebug("Resize: (%d, %d) => (%d, %d)", event->oldSize().width(), event->oldSize().height(),
            event->size().width(), event->size().height());
     QWidget::resizeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    QStringList media;
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            media.append(url.toLocalFile());
+        else if (url.isValid() && !url.isRelative())
+            media.append(url.toString(QUrl::FullyEncoded));
+    }
+    if (media.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openFiles(media);
 }
 
 void MainWindow::onTimeSliderHover(int pos, int value)

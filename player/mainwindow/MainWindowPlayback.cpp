@@ -162,6 +162,7 @@ void MainWindow::initPlayer()
     connect(m_player, &VeVU::AVPlayer::paused, this, &MainWindow::onPaused);
     connect(m_player, &VeVU::AVPlayer::speedChanged, this, &MainWindow::onSpeedChange);
     connect(m_player, &VeVU::AVPlayer::positionChanged, this, &MainWindow::onPositionChange);
+    connect(m_player, &VeVU::AVPlayer::sourceChanged, this, &MainWindow::followPlayerSource);
     connect(m_player->audio(), &VeVU::AudioOutput::volumeReported, this, &MainWindow::syncVolumeUi);
 
     connect(m_videoEQ, &VideoEQConfigPage::brightnessChanged, this,
@@ -187,6 +188,11 @@ void MainWindow::startMediaPlayerService()
         activateWindow();
     });
     connect(m_mpris, &MprisService::quitRequested, this, &QWidget::close);
+    connect(m_mpris, &MprisService::fullscreenRequested, this, [this](bool fullscreen) {
+        setWindowState(fullscreen ? windowState() | Qt::WindowFullScreen
+                                  : windowState() & ~Qt::WindowFullScreen);
+    });
+    m_mpris->setFullscreen(isFullScreen());
     m_mpris->registerOnBus();
 }
 
@@ -268,9 +274,28 @@ void MainWindow::repaintVideo()
 
 QString MainWindow::titleOf(const QString &file) const
 {
-    if (!file.contains(QLatin1String("://")) || file.startsWith(QLatin1String("file://")))
+    // A file URL names its file with percent escapes: show the name as the file system has it.
+    if (file.startsWith(QLatin1String("file://")))
+        return elidedText(QUrl(file).fileName(QUrl::FullyDecoded));
+    if (!file.contains(QLatin1String("://")))
         return elidedText(QFileInfo(file).fileName());
     return elidedText(file);
+}
+
+void MainWindow::showTitle(const QString &status)
+{
+    setWindowTitle(status.isEmpty() ? m_title : status + QLatin1Char(' ') + m_title);
+}
+
+void MainWindow::followPlayerSource()
+{
+    // Keys, the context menu and restarts hand files to the engine directly: the title
+    // must name what the engine plays, not the window's last request.
+    if (m_player->file() == m_file)
+        return;
+    m_file = m_player->file();
+    m_title = titleOf(m_file);
+    showTitle(QString());
 }
 
 void MainWindow::applyPlaySettings()
@@ -293,7 +318,7 @@ void MainWindow::play(const QString &name)
         return;
     }
     m_title = titleOf(m_file);
-    setWindowTitle(m_title);
+    showTitle(QString());
     m_player->stop();
     const Config &config = Config::instance();
     if (!m_audioBackends.isEmpty())
@@ -373,11 +398,12 @@ void MainWindow::onStartPlay()
         m_renderer->setRegionOfInterest(QRectF());
     m_file = m_player->file();
     m_title = titleOf(m_file);
-    setWindowTitle(m_title);
+    showTitle(QString());
     m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/pause.svg")));
 
     const qint64 start = m_player->mediaStartPosition();
     const qint64 stop = m_player->mediaStopPosition();
+    m_sliderSeekTarget = -1;
     m_timeSlider->setRange(int(start), int(stop));
     m_timeSlider->setValue(0);
     m_timeSlider->setEnabled(m_player->isSeekable());
@@ -443,12 +469,17 @@ void MainWindow::recordDuration()
 void MainWindow::onStopPlay()
 {
     m_player->setPriority(idsFromNames(decoderNamesForPlay()));
-    if (m_player->currentRepeat() >= 0 && m_player->currentRepeat() < m_player->repeat())
+    // Between two passes of a repetition (a count of -1 repeats until switched off).
+    const int passes = m_player->repeat();
+    const int pass = m_player->currentRepeat();
+    if (pass >= 0 && (passes < 0 || pass < passes))
         return;
     recordResumePosition();
     applyPlaySettings();
 
     m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/play.svg")));
+    m_sliderSeekTarget = -1;
+    m_dragSeekTimer->stop();
     m_timeSlider->setValue(0);
     qDebug(">>>>>>>>>>>>>>disable slider");
     m_timeSlider->setDisabled(true);
@@ -567,15 +598,18 @@ void MainWindow::onMediaStatusChanged()
         break;
     }
     qDebug() << "status changed " << status;
-    setWindowTitle(status + QLatin1Char(' ') + m_title);
+    showTitle(status);
 }
 
 void MainWindow::onBufferProgress(qreal fraction)
 {
+    // Progress means something only while playback waits for data; a local file reports a
+    // full buffer all along, and its title is that of its status.
+    const VeVU::MediaStatus status = m_player->mediaStatus();
+    if (status != VeVU::StalledMedia && status != VeVU::BufferingMedia)
+        return;
     const QString speed = bufferSpeedText(m_player->bufferSpeed());
-    setWindowTitle(
-        QStringLiteral("Buffering... %1% @%2 ").arg(fraction * 100.0, 5, 'f', 1).arg(speed)
-        + m_title);
+    showTitle(QStringLiteral("Buffering... %1% @%2").arg(fraction * 100.0, 5, 'f', 1).arg(speed));
 }
 
 void MainWindow::handleError(const VeVU::AVError &error)
@@ -590,11 +624,17 @@ void MainWindow::handleError(const VeVU::AVError &error)
         m_reportedSettingProblems.insert(error.string());
         text += QLatin1Char('\n') + tr("Playing without it; change it in the settings.");
     }
-    QMessageBox::warning(nullptr, tr("Player error"), text, QMessageBox::Ok);
+    // Not modal: the engine reports the error in the middle of its own notifications, and the
+    // stop and status that follow must reach the window while the box is up.
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Player error"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 void MainWindow::onSeekFinished(qint64 pos)
 {
+    if (!m_timeSlider->isSliderDown())
+        m_sliderSeekTarget = -1;
     qDebug("seek finished at %lld/%lld", static_cast<long long>(pos),
            static_cast<long long>(m_player->position()));
 }

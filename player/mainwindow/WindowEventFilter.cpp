@@ -13,7 +13,8 @@ bool WindowEventFilter::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (mouse->button() == Qt::LeftButton) {
+        // Ctrl+drag pans a zoomed picture; the window stays where it is.
+        if (mouse->button() == Qt::LeftButton && !(mouse->modifiers() & Qt::ControlModifier)) {
             m_pressScreenPos = mouse->screenPos().toPoint();
             m_pressWindowPos = mouse->localPos().toPoint();
         }

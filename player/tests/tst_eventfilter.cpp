@@ -6,7 +6,7 @@
 #include <VeVU/VideoRenderer.h>
 
 #include <QApplication>
-#include <QMimeData>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -68,9 +68,7 @@ private Q_SLOTS:
         std::setlocale(LC_NUMERIC, "C");
         QVERIFY(m_dir.isValid());
         m_clip = m_dir.filePath(QStringLiteral("clip.mp4"));
-        m_otherClip = m_dir.filePath(QStringLiteral("other.mp4"));
         QVERIFY(makeClip(m_clip, QStringLiteral("testsrc=size=160x120:rate=25:duration=20")));
-        QVERIFY(makeClip(m_otherClip, QStringLiteral("color=c=red:size=160x120:duration=20")));
 
         m_window = new QWidget;
         m_player = new VeVU::AVPlayer(m_window);
@@ -221,12 +219,23 @@ private Q_SLOTS:
         QApplication::setActiveWindow(m_window);
     }
 
-    void onlyTheVideoWidget()
+    // The keys of the player's window, whatever child they go to; text entry keeps its keys,
+    // and other windows are left alone.
+    void keysOfTheWindowOnly()
     {
+        auto *field = new QLineEdit(m_window);
+        QWidget other;
+        auto keyTo = [this](QObject *target) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_U, Qt::NoModifier);
+            return m_filter->eventFilter(target, &press);
+        };
         const int interval = m_player->notifyInterval();
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_U, Qt::NoModifier);
-        QVERIFY(!m_filter->eventFilter(m_window, &press));
-        QCOMPARE(m_player->notifyInterval(), interval);
+        QVERIFY(keyTo(m_window));
+        QCOMPARE(m_player->notifyInterval(), interval + 100);
+        QVERIFY(!keyTo(field));
+        QVERIFY(!keyTo(&other));
+        QCOMPARE(m_player->notifyInterval(), interval + 100);
+        delete field;
     }
 
     void doubleClick()
@@ -242,34 +251,6 @@ private Q_SLOTS:
         QVERIFY(m_window->isFullScreen());
         QVERIFY(doubleClickWith(Qt::LeftButton));
         QVERIFY(!m_window->isFullScreen());
-    }
-
-    void dragAndDrop()
-    {
-        QMimeData files;
-        files.setUrls({QUrl::fromLocalFile(m_otherClip)});
-        QMimeData text;
-        text.setText(QStringLiteral("not a file"));
-
-        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        QVERIFY(m_filter->eventFilter(video(), &enter));
-        QVERIFY(enter.isAccepted());
-        QDragMoveEvent moveText(QPoint(6, 6), Qt::CopyAction, &text, Qt::LeftButton,
-                                Qt::NoModifier);
-        QVERIFY(m_filter->eventFilter(video(), &moveText));
-        QVERIFY(!moveText.isAccepted());
-
-        QDropEvent dropText(QPointF(6, 6), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-        QVERIFY(m_filter->eventFilter(video(), &dropText));
-        QVERIFY(!dropText.isAccepted());
-        QCOMPARE(m_player->file(), m_clip);
-
-        QSignalSpy started(m_player, &VeVU::AVPlayer::started);
-        QDropEvent drop(QPointF(6, 6), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        QVERIFY(m_filter->eventFilter(video(), &drop));
-        QVERIFY(drop.isAccepted());
-        QVERIFY(started.wait(20000));
-        QCOMPARE(m_player->file(), m_otherClip);
     }
 
     void windowDragMoves()
@@ -317,7 +298,6 @@ private Q_SLOTS:
 private:
     QTemporaryDir m_dir;
     QString m_clip;
-    QString m_otherClip;
     QWidget *m_window = nullptr;
     VeVU::AVPlayer *m_player = nullptr;
     VeVU::VideoRenderer *m_renderer = nullptr;

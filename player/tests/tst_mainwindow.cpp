@@ -462,29 +462,18 @@ void tst_MainWindow::invalidFileShowsStatusAndErrorBox()
     QVERIFY(!timeSlider()->isEnabled());
 }
 
+// A local file reports a full buffer all along: the title keeps saying what plays (only a
+// stream that waits for data shows its buffering progress).
 void tst_MainWindow::bufferingTitle()
 {
     startWindow();
     startPlaying(m_clip);
-    // The read speed of a local file is whatever the engine measured: check the fields' form
-    // and that the unit matches the speed's band.
-    const QRegularExpression form(QStringLiteral(
-        "^Buffering\\.\\.\\. ( 42\\.4|100\\.0)% @([ 0-9]{4}\\.[0-9])([BKMG])/s blue\\.mkv$"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->windowTitle(), QStringLiteral("Buffered blue.mkv"),
+                              kWaitMs);
     for (qreal fraction : {0.4235, 1.0}) {
-        const qint64 speed = player()->bufferSpeed();
         QVERIFY(
             QMetaObject::invokeMethod(m_window.get(), "onBufferProgress", Q_ARG(qreal, fraction)));
-        const QRegularExpressionMatch match = form.match(m_window->windowTitle());
-        QVERIFY2(match.hasMatch(), qPrintable(m_window->windowTitle()));
-        QCOMPARE(match.captured(1),
-                 fraction < 1 ? QStringLiteral(" 42.4") : QStringLiteral("100.0"));
-        if (speed != player()->bufferSpeed())
-            continue;
-        const QChar unit = speed > 1073741824 ? 'G'
-                           : speed > 1048576  ? 'M'
-                           : speed > 1024     ? 'K'
-                                              : 'B';
-        QCOMPARE(match.captured(3), QString(unit));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Buffered blue.mkv"));
     }
 }
 
@@ -625,24 +614,39 @@ void tst_MainWindow::wheelZoomsAndCtrlDragPans()
         QVERIFY(qAbs(roi.top() - (framePoint.y() - framePoint.y() / step.zoom)) < 0.01);
     }
 
-    // Zoom in once, then drag with Ctrl held: the region keeps its size and moves.
+    // Zoom in once, then drag with Ctrl held: the picture follows the mouse (the frame point
+    // under the press stays under the pointer) and the region keeps its size.
     wheel(QPoint(), QPoint(0, 120));
     const QSizeF zoomed = renderer()->regionOfInterest().size();
-    QTest::keyPress(m_window.get(), Qt::Key_Control, Qt::ControlModifier);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), QPointF(100, 100),
-                      QPointF(150, 130), Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
-    QApplication::sendEvent(m_window.get(), &press);
-    QMouseEvent move(QEvent::MouseMove, QPointF(120, 110), QPointF(120, 110), QPointF(170, 140),
-                     Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
-    QApplication::sendEvent(m_window.get(), &move);
-    QCOMPARE(renderer()->regionOfInterest(), QRectF(QPointF(150 - 120, 130 - 110), zoomed));
+    const QPoint offset = video->mapTo(m_window.get(), QPoint(0, 0));
+    auto mouse = [&](QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(type, at, at, m_window->mapToGlobal(at.toPoint()),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                          modifiers);
+        QApplication::sendEvent(m_window.get(), &event);
+    };
+    const QPointF grabbed = renderer()->mapToFrame(QPointF(100, 100) - offset);
+    mouse(QEvent::MouseButtonPress, QPointF(100, 100), Qt::ControlModifier);
+    mouse(QEvent::MouseMove, QPointF(110, 104), Qt::ControlModifier);
+    mouse(QEvent::MouseMove, QPointF(120, 110), Qt::ControlModifier);
+    const QPointF underPointer = renderer()->mapToFrame(QPointF(120, 110) - offset);
+    QVERIFY2(QLineF(grabbed, underPointer).length() < 0.5,
+             qPrintable(QStringLiteral("%1,%2 -> %3,%4")
+                            .arg(grabbed.x())
+                            .arg(grabbed.y())
+                            .arg(underPointer.x())
+                            .arg(underPointer.y())));
+    QCOMPARE(renderer()->regionOfInterest().size(), zoomed);
+    const QRectF panned = renderer()->regionOfInterest();
+    QVERIFY(panned.left() < 320 - zoomed.width() && panned.top() < 240 - zoomed.height());
+
+    // Dragged far past the frame's edge the region stops at it, still as large.
+    mouse(QEvent::MouseMove, QPointF(900, 900), Qt::ControlModifier);
+    QCOMPARE(renderer()->regionOfInterest(), QRectF(QPointF(0, 0), zoomed));
 
     // Without Ctrl a drag leaves the region alone.
-    QTest::keyRelease(m_window.get(), Qt::Key_Control, Qt::NoModifier);
-    QMouseEvent plainMove(QEvent::MouseMove, QPointF(10, 10), QPointF(10, 10), QPointF(60, 40),
-                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(m_window.get(), &plainMove);
-    QCOMPARE(renderer()->regionOfInterest(), QRectF(QPointF(30, 20), zoomed));
+    mouse(QEvent::MouseMove, QPointF(10, 10), Qt::NoModifier);
+    QCOMPARE(renderer()->regionOfInterest(), QRectF(QPointF(0, 0), zoomed));
 }
 
 void tst_MainWindow::seekPreviewAppearsAboveTheSlider()

@@ -499,11 +499,13 @@ void tst_MainWindowDesktop::droppedFilesPlayInOrder()
     QCOMPARE(source.readLine().trimmed(), QByteArray("dropped"));
     source.waitForFinished(5000);
 
-    QTRY_COMPARE_WITH_TIMEOUT(playingUrl(), QUrl::fromLocalFile(m_spaced).toString(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(playingUrl(),
+                              QUrl::fromLocalFile(m_spaced).toString(QUrl::FullyEncoded), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(playbackStatus(), QStringLiteral("Playing"), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(busGet(kPlayer, QStringLiteral("CanGoNext")).toBool(), kWaitMs);
     busCall(kPlayer, QStringLiteral("Next"), {});
-    QTRY_COMPARE_WITH_TIMEOUT(playingUrl(), QUrl::fromLocalFile(m_red).toString(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(playingUrl(), QUrl::fromLocalFile(m_red).toString(QUrl::FullyEncoded),
+                              kWaitMs);
 }
 
 // Through the options menu: Enable, then times typed into From and To with the count left at

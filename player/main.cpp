@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "OpenGLBackend.h"
 #include "PropertyEditor.h"
+#include "RasterStart.h"
 #include "RendererNames.h"
 #include "StartupPlan.h"
 #include "load_qm.h"
@@ -68,6 +69,11 @@ int main(int argc, char *argv[])
     const QString executable = QString::fromLocal8Bit(argv[0]);
     const QString earlyBackend = openGLBackendName(glOption, executable);
     applyOpenGLBackend(earlyBackend);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const StartupPlan plan = StartupPlan::fromOptions(options, arguments);
+    startWithoutOpenGLFor(rendererId_from_opt_name(plan.rendererName));
 
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
@@ -83,11 +89,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/VeVU.svg")));
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
     MainWindow window;
-    const StartupPlan plan = StartupPlan::fromOptions(options, arguments);
     qDebug("vo: %s", qPrintable(plan.rendererName));
     window.setProperty("rendererId", rendererId_from_opt_name(plan.rendererName));
     window.show();
@@ -95,6 +97,7 @@ int main(int argc, char *argv[])
     AppEventFilter appFilter(&window);
     app.installEventFilter(&appFilter);
     applyPlan(window, plan);
+    window.setEngineIpcName(options.value(QStringLiteral("engine-ipc")).toString());
     if (options.option(QStringLiteral("file")).isSet())
         qDebug("-f set: %s", qPrintable(plan.file));
     if (!plan.file.isEmpty() || options.option(QStringLiteral("file")).isSet())

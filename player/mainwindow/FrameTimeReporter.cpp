@@ -3,6 +3,7 @@
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoOutput.h>
 
+#include <QScreen>
 #include <QWidget>
 
 #include <time.h>
@@ -34,8 +35,25 @@ void FrameTimeReporter::onMediaStatusChanged(VeVU::MediaStatus status)
     m_unreportedFrame = false;
 }
 
+// The renderers report a picture once it went to the window system; a reply from the X server
+// to a request sent after it (a one-pixel grab of the picture) means the server has it too, so
+// the moment is the one another client sees. Only for the pictures reported: while playing,
+// every picture would pay a round trip.
+void FrameTimeReporter::waitForTheWindowSystem()
+{
+    QWidget *area = m_player->renderer() ? m_player->renderer()->widget() : nullptr;
+    if (!area || !area->isVisible())
+        return;
+    if (QScreen *screen = area->screen()) {
+        const QPoint origin = area->mapTo(area->window(), QPoint(0, 0));
+        screen->grabWindow(area->window()->winId(), origin.x(), origin.y(), 1, 1);
+    }
+}
+
 void FrameTimeReporter::onFrameShown()
 {
+    if (m_awaitingFirstFrame || m_awaitingSeekFrame || m_player->isPaused())
+        waitForTheWindowSystem();
     const double now = monotonicMs();
     if (m_awaitingFirstFrame) {
         m_awaitingFirstFrame = false;

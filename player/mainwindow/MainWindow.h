@@ -1,6 +1,7 @@
 #pragma once
 
 #include <VeVU/AVError.h>
+#include <VeVU/VideoOutput.h>
 
 #include <QPointer>
 #include <QSize>
@@ -55,6 +56,9 @@ public:
     void setAudioBackends(const QStringList &backends);
     // Stores the registered decoders among `names` (any case) as the decoder priority.
     void setVideoDecoderNames(const QStringList &names);
+    // The socket name (in the user's runtime folder) on which the engine takes JSON IPC commands
+    // once the player exists; refused names are logged and leave the engine without one.
+    void setEngineIpcName(const QString &name) { m_engineIpcName = name; }
 
     // Installs `renderer` as the video output; false when it cannot be used.
     bool setRenderer(VeVU::VideoRenderer *renderer);
@@ -155,6 +159,9 @@ private:
     ClickableMenu *addChannelMenu();
     QMenu *addAspectRatioMenu();
     ClickableMenu *addRendererMenu();
+    static bool canSwitchTo(VeVU::VideoRendererId id);
+    void startEngineIpc();
+    static void markNeedsRestart(QAction *action);
     void applyPlaySettings();
     void applyCaptureSettings();
     QString titleOf(const QString &file) const;
@@ -177,6 +184,7 @@ private:
     QString m_file;
     QString m_title;
     QStringList m_audioBackends;
+    QString m_engineIpcName;
     int m_repeatMax = 0;
     int m_cursorTimer = 0;
     int m_controlHold = 2;

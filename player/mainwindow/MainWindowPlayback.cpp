@@ -4,6 +4,7 @@
 #include "ClickableMenu.h"
 #include "Config.h"
 #include "DecoderConfigPage.h"
+#include "EngineIpcPath.h"
 #include "EventFilter.h"
 #include "FrameTimeReporter.h"
 #include "MprisService.h"
@@ -155,7 +156,24 @@ void MainWindow::initPlayer()
     connect(m_videoEQ, &VideoEQConfigPage::saturationChanged, this,
             &MainWindow::onSaturationChanged);
 
+    startEngineIpc();
     emit ready();
+    // On the bus once the file given at start is loading: clients read the state then.
+    m_mpris->registerOnBus();
+}
+
+void MainWindow::startEngineIpc()
+{
+    if (m_engineIpcName.isEmpty())
+        return;
+    QString problem;
+    const QString path = engineIpcPath(m_engineIpcName, &problem);
+    if (path.isEmpty()) {
+        qWarning("engine IPC socket refused: %s", qPrintable(problem));
+        return;
+    }
+    m_player->setIpcServer(path);
+    qDebug("engine IPC socket: %s", qPrintable(path));
 }
 
 void MainWindow::startMediaPlayerService()
@@ -171,7 +189,6 @@ void MainWindow::startMediaPlayerService()
         activateWindow();
     });
     connect(m_mpris, &MprisService::quitRequested, this, &QWidget::close);
-    m_mpris->registerOnBus();
 }
 
 void MainWindow::playNeighbour(int step)

@@ -224,7 +224,10 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
     connect(d->session, &MpvSession::fileEnded, this, &AVPlayer::onFileEnded);
     connect(d->session, &MpvSession::playbackRestarted, this, &AVPlayer::onPlaybackRestarted);
     connect(d->session, &MpvSession::seekStarted, this, [this] {
-        if (d->seekPhase == Private::SeekAnswered)
+        // A seek nobody here asked for came over the IPC socket.
+        const bool fromIpc =
+            m_ipcServer && d->seekPhase == Private::NoSeek && isPlaying() && !d->awaitingFirstFrame;
+        if (d->seekPhase == Private::SeekAnswered || fromIpc)
             d->seekPhase = Private::SeekRunning;
     });
     connect(d->session, &MpvSession::logMessage, this, &LogLevel::forwardEngineMessage);
@@ -699,6 +702,12 @@ void AVPlayer::setTimeRange(qint64 startMs, qint64 stopMs)
 {
     setStartPosition(startMs);
     setStopPosition(stopMs);
+}
+
+void AVPlayer::setIpcServer(const QString &path)
+{
+    m_ipcServer = !path.isEmpty();
+    d->session->setProperty(QStringLiteral("input-ipc-server"), path);
 }
 
 void AVPlayer::seek(qint64 ms)

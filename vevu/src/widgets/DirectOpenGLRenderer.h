@@ -38,6 +38,7 @@ protected:
 private:
     // The native window while it exists and can take OpenGL.
     QWindow *glWindow() const;
+    QWindow *remadeAsOpenGLWindow();
     bool createGLContext(QWindow *window);
     void paintNow();
 

@@ -125,8 +125,11 @@ void WidgetRenderer::paintEvent(QPaintEvent *event)
     }
     painter.end();
     paintFilters(this);
+    // Reported once the window system has the pixels: Qt sends the window's backing store to
+    // the server right after this paint, before the queued call runs.
     if (drawn && std::exchange(m_newPicture, false))
-        frameShown();
+        QMetaObject::invokeMethod(
+            this, [this] { frameShown(); }, Qt::QueuedConnection);
 }
 
 } // namespace VeVU

@@ -50,6 +50,7 @@ constexpr int kEndReasonError = 4;
 constexpr int kDefaultNotifyMs = 500;
 constexpr double kAssumedFps = 25.0;
 constexpr double kDefaultKyrFps = 25.0;
+constexpr int kKyrDemuxerPictures = 3; // raw kyr pictures the demuxer reads ahead
 
 bool isNetworkUrl(const QString &file)
 {
@@ -109,16 +110,24 @@ AVError prepareKyr(const QString &file, double forcedFps, MpvSession *session, K
     k->height = index.height();
     k->frames = index.frameCount();
     k->fps = forcedFps > 0 ? forcedFps : kDefaultKyrFps;
-    k->fileOptions = QStringLiteral("demuxer=rawvideo,demuxer-rawvideo-w=%1,demuxer-rawvideo-h=%2,"
-                                    "demuxer-rawvideo-fps=%3,demuxer-rawvideo-mp-format=%4,"
-                                    "demuxer-rawvideo-size=%5%6")
-                         .arg(k->width)
-                         .arg(k->height)
-                         .arg(QString::number(k->fps, 'g', 10), k->pixelFormat)
-                         .arg(index.pictureSize())
-                         .arg(index.format() == KYR_FORMAT_YUV420
-                                  ? QStringLiteral(",vf-append=format:chroma-location=mpeg1/jpeg")
-                                  : QString());
+    // The stream decodes ahead by itself: the demuxer holds only a few of its raw pictures
+    // (a second of them would be 75 MB at 1080p), and none behind.
+    const QString demuxerBuffer =
+        QStringLiteral(",demuxer-readahead-secs=%1,demuxer-max-bytes=%2,demuxer-max-back-bytes=0")
+            .arg(QString::number(kKyrDemuxerPictures / k->fps, 'g', 6))
+            .arg(kKyrDemuxerPictures * index.pictureSize());
+    k->fileOptions =
+        QStringLiteral("demuxer=rawvideo,demuxer-rawvideo-w=%1,demuxer-rawvideo-h=%2,"
+                       "demuxer-rawvideo-fps=%3,demuxer-rawvideo-mp-format=%4,"
+                       "demuxer-rawvideo-size=%5%6")
+            .arg(k->width)
+            .arg(k->height)
+            .arg(QString::number(k->fps, 'g', 10), k->pixelFormat)
+            .arg(index.pictureSize())
+            .arg(demuxerBuffer
+                 + (index.format() == KYR_FORMAT_YUV420
+                        ? QStringLiteral(",vf-append=format:chroma-location=mpeg1/jpeg")
+                        : QString()));
     return AVError();
 }
 

@@ -14,6 +14,7 @@ FrameTimeReporter::FrameTimeReporter(VeVU::AVPlayer *player, QObject *parent)
     connect(player, &VeVU::AVPlayer::mediaStatusChanged, this,
             &FrameTimeReporter::onMediaStatusChanged);
     connect(player, &VeVU::AVPlayer::frameShown, this, &FrameTimeReporter::onFrameShown);
+    connect(player, &VeVU::AVPlayer::seekStarted, this, [this] { m_unreportedFrame = false; });
     connect(player, &VeVU::AVPlayer::seekFinished, this, &FrameTimeReporter::onSeekFinished);
     connect(player, &VeVU::AVPlayer::stopped, this, [this] { m_awaitingSeekFrame = false; });
 }
@@ -71,8 +72,8 @@ void FrameTimeReporter::onSeekFinished()
 {
     if (m_awaitingFirstFrame)
         return; // the first picture is reported as such
-    // The engine ends a seek only once the picture at its target is on the screen, so a picture
-    // shown since the last report is that one; without one, the next picture is.
+    // A picture shown since the engine began the seek is the one at its target; without one,
+    // the next picture is.
     if (m_unreportedFrame) {
         m_unreportedFrame = false;
         qDebug("frame after seek shown at %.3f ms", m_lastFrameMs);

@@ -148,6 +148,8 @@ signals:
     void mediaStatusChanged(VeVU::MediaStatus status);
     void bufferProgressChanged(qreal fraction);
     void error(const VeVU::AVError &error);
+    // The engine began a seek that seekFinished() will end.
+    void seekStarted();
     void seekFinished(qint64 positionMs);
     void speedChanged(qreal speed);
     void positionChanged(qint64 positionMs);

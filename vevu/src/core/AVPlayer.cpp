@@ -236,8 +236,10 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
         // A seek nobody here asked for came over the IPC socket.
         const bool fromIpc =
             m_ipcServer && d->seekPhase == Private::NoSeek && isPlaying() && !d->awaitingFirstFrame;
-        if (d->seekPhase == Private::SeekAnswered || fromIpc)
+        if (d->seekPhase == Private::SeekAnswered || fromIpc) {
             d->seekPhase = Private::SeekRunning;
+            emit seekStarted();
+        }
     });
     connect(d->session, &MpvSession::logMessage, this, &LogLevel::forwardEngineMessage);
 

@@ -13,9 +13,10 @@
 namespace VeVU {
 
 namespace {
-// libkyr spreads each frame over its own threads, so a few frames at once keep up with any
-// playback rate; more workers only add handles and pictures.
-constexpr int kMaxWorkers = 4;
+// libkyr spreads each frame over its own threads, so two frames at once keep up with any
+// playback rate (a 1080p frame takes a few ms); more workers only add handles (about 9 MB each
+// at 1080p) and pictures.
+constexpr int kMaxWorkers = 2;
 // Decoded frames held beyond the one being read: the engine takes one per frame time, and a few
 // cover a decode that is late. The engine's demuxer holds a few more (prepareKyr).
 constexpr int kFramesAhead = 3;

@@ -13,6 +13,7 @@ public:
     explicit OSDFilter(QObject *parent = nullptr);
 
     bool isSupported(VeVU::VideoFilterContext::Type type) const override;
+    bool drawsNothing() const override { return showType() == ShowNone; }
 
 protected:
     void process(VeVU::Statistics *statistics, VeVU::VideoFrame *frame = nullptr) override;

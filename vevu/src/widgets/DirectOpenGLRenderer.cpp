@@ -117,6 +117,19 @@ void DirectOpenGLRenderer::paintEvent(QPaintEvent *)
     paintNow();
 }
 
+void DirectOpenGLRenderer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The context (and with it the engine's render context) is made while the window system
+    // maps the window, on the offscreen surface, so that a load need not wait for the first
+    // expose.
+    if (!m_glContext) {
+        QWindow *window = glWindow();
+        if (window)
+            createGLContext(window);
+    }
+}
+
 void DirectOpenGLRenderer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -33,6 +33,7 @@ protected:
     void doneGLCurrent() override;
     void schedulePaint() override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

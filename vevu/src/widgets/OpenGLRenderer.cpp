@@ -122,7 +122,7 @@ void OpenGLRenderer::paintFrame(unsigned framebuffer, int width, int height, QPa
     } else {
         m_context->renderOpenGL(static_cast<int>(framebuffer), width, height, true);
     }
-    if (filters().isEmpty())
+    if (!hasFilterToPaint())
         return;
     // A painter on a GL paint device draws into the bound frame buffer.
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -3,7 +3,7 @@
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoOutput.h>
 
-#include <QScreen>
+#include <QCursor>
 #include <QWidget>
 
 #include <time.h>
@@ -37,7 +37,7 @@ void FrameTimeReporter::onMediaStatusChanged(VeVU::MediaStatus status)
 }
 
 // The renderers report a picture once it went to the window system; a reply from the X server
-// to a request sent after it (a one-pixel grab of the picture) means the server has it too, so
+// to a request sent after it means the server has it too, so
 // the moment is the one another client sees. Only for the pictures reported: while playing,
 // every picture would pay a round trip.
 void FrameTimeReporter::waitForTheWindowSystem()
@@ -45,10 +45,9 @@ void FrameTimeReporter::waitForTheWindowSystem()
     QWidget *area = m_player->renderer() ? m_player->renderer()->widget() : nullptr;
     if (!area || !area->isVisible())
         return;
-    if (QScreen *screen = area->screen()) {
-        const QPoint origin = area->mapTo(area->window(), QPoint(0, 0));
-        screen->grabWindow(area->window()->winId(), origin.x(), origin.y(), 1, 1);
-    }
+    // Asking the pointer's position is one request and its reply on the toolkit's own
+    // connection to the server, which handles a client's requests in order.
+    QCursor::pos(area->screen());
 }
 
 void FrameTimeReporter::onFrameShown()

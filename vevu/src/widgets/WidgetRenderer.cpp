@@ -39,7 +39,9 @@ void WidgetRenderer::attachEngine(MpvSession *session, AVPlayer *player)
             connect(m_context.get(), &MpvRenderContext::frameReady, this, [this] {
                 if (m_context && m_context->update()) {
                     m_newPicture = true;
-                    update();
+                    // At once rather than on a later turn of the event loop: the picture is
+                    // due now.
+                    repaint();
                 }
             });
         }

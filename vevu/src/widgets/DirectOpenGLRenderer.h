@@ -32,6 +32,7 @@ protected:
     void makeGLCurrent() override;
     void doneGLCurrent() override;
     void schedulePaint() override;
+    void paintNewPicture() override { paintNow(); }
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -93,7 +93,7 @@ void OpenGLRenderer::createRenderContext()
     QObject::connect(m_context.get(), &MpvRenderContext::frameReady, m_context.get(), [this] {
         if (m_context && m_context->update()) {
             m_newPicture = true;
-            schedulePaint();
+            paintNewPicture();
         }
     });
 }

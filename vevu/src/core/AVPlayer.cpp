@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace VeVU {
 
@@ -180,6 +181,7 @@ struct AVPlayer::Private {
     // at the next restart.
     enum SeekPhase { NoSeek, SeekAnswered, SeekRunning } seekPhase = NoSeek;
     bool awaitingFirstFrame = false;
+    bool restartedWhileLoading = false; // the first picture came before the load finished
     qint64 notifiedPositionMs = -1;
     QList<QPointer<LibAVFilterVideo>> videoFilters;
     QList<QPointer<LibAVFilterAudio>> audioFilters;
@@ -312,6 +314,7 @@ void AVPlayer::play()
     applyLoadOptions();
     d->activeSerial = ++d->loadSerial;
     d->loading = true;
+    d->restartedWhileLoading = false;
     d->passEnding = false;
     d->probed = MediaProbe::Result();
     d->engineValues.clear();
@@ -481,6 +484,11 @@ void AVPlayer::finishStart()
     if (!m_externalAudio.isEmpty())
         selectExternalAudio();
     emit started();
+    // A fast load restarts the engine before the replies that finish it arrive.
+    if (std::exchange(d->restartedWhileLoading, false) && d->awaitingFirstFrame) {
+        d->awaitingFirstFrame = false;
+        setStatus(BufferedMedia);
+    }
 }
 
 void AVPlayer::onAudioOpenChanged(bool open)
@@ -550,6 +558,8 @@ void AVPlayer::onLoadTimeout()
 
 void AVPlayer::onPlaybackRestarted()
 {
+    if (d->loading)
+        d->restartedWhileLoading = true;
     if (!isPlaying())
         return;
     if (d->awaitingFirstFrame) {

@@ -7,6 +7,7 @@
 #include "OpenGLBackend.h"
 #include "PropertyEditor.h"
 #include "QuitSignals.h"
+#include "RasterStart.h"
 #include "RendererNames.h"
 #include "StartupPlan.h"
 #include "load_qm.h"
@@ -173,6 +174,11 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Player"));
     const QString executable = QString::fromLocal8Bit(argv[0]);
     set_opengl_backend(options.value(QStringLiteral("gl")).toString(), executable);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const StartupPlan plan = checkedPlan(options, arguments);
+    startWithoutOpenGLFor(rendererId_from_opt_name(plan.rendererName));
 
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
@@ -187,11 +193,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/VeVU.svg")));
 
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
     MainWindow window;
-    const StartupPlan plan = checkedPlan(options, arguments);
     qDebug("vo: %s", qPrintable(plan.rendererName));
     window.setProperty("rendererId", rendererId_from_opt_name(plan.rendererName));
     window.setWindowTitle(QStringLiteral("KYR Player %1").arg(QStringLiteral("2.0")));
@@ -207,6 +209,7 @@ int main(int argc, char *argv[])
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &window, &QWidget::close);
     applyPlan(window, plan);
+    window.setEngineIpcName(options.value(QStringLiteral("engine-ipc")).toString());
     openCommandLineFiles(window, options, plan, launchDir);
     return app.exec();
 }

@@ -7,12 +7,20 @@ Prints medians of several runs and the ratios player / mpv of:
   - start-up to the first displayed frame;
   - seek latency, request to the first new frame shown, accurate and key-frame seeks, over
     random seeks of a fixed seed, both players paused;
-  - peak RSS (from the CPU runs).
+  - peak RSS (from the CPU runs);
+  - start-up measured cold (a fresh home each run) and warm (one home kept for all the runs of
+    a side, after a first run that is not counted);
+  - peak RSS of a 1080p .kyr stream (versions 1.1 and 2.1, made at set-up by the built kyr tool)
+    against the same clip as H.264, both played to the end by the player.
 
 Both players get audio output null, software decoding, Mesa's software OpenGL with the same
 LP_NUM_THREADS, the same picture area and a home of their own (HOME and the XDG folders point
 into a temporary folder created for each run, so no user setting or history is read or written).
-The player is reached over a private session bus, mpv through its JSON IPC socket.
+The player is reached over a private session bus, mpv through its JSON IPC socket; key-frame
+seeks go to both engines' JSON IPC (the player's -engine-ipc socket in its runtime folder).
+
+The machine should be quiet: pin the whole run to a few cores (taskset -c 8-13 ...; the children
+inherit the set) and compare the pairs only within one run. The load is printed before and after.
 
 Usage: player/bench/player_vs_mpv.py [--build DIR] [--runs N] [--seeks N] [--seed N]
 """
@@ -36,16 +44,19 @@ MPRIS_NAME = "org.mpris.MediaPlayer2.KYRPlayer"
 MPRIS_PATH = "/org/mpris/MediaPlayer2"
 MPRIS_PLAYER = "org.mpris.MediaPlayer2.Player"
 CLIP_SECONDS = 30
+KYR_SECONDS = 10
+KYR_FPS = 25  # the rate the player gives .kyr streams
 WIDTH, HEIGHT = 1280, 720
+PLAYER_IPC = "bench-engine.sock"
 
 PLAYER_FIRST_FRAME = re.compile(r"first frame shown at (\d+\.\d+) ms \(picture area (\d+)x(\d+)\)")
 PLAYER_SEEK_FRAME = re.compile(r"frame after seek shown at (\d+\.\d+) ms")
 # mpv's own moment for a picture on the screen: its player core prints this (verbose level)
 # right after its video output reported the first picture after a (re)start as displayed,
 # which is the first picture of a playback and the first picture after each seek. The player's
-# lines name the moment its renderer finished drawing a new picture into its window (the
-# window's pixels then go to the X server, as mpv's did before its line), so both measure up
-# to the same event. mpv's line is timed when it arrives through the pipe (well under a
+# lines name the moment the X server had the new picture (its window's pixels were sent and a
+# request sent after them was answered), as mpv's output waits for its image to reach the
+# server, so both measure up to the same event. mpv's line is timed when it arrives through the pipe (well under a
 # millisecond later); the player's line carries its own CLOCK_MONOTONIC time, the clock of
 # time.monotonic() here. Seek requests: mpv's is timed right before the script writes it to
 # the IPC socket, the player's by dbus-monitor as the bus delivers it (wall clock, mapped to
@@ -125,6 +136,7 @@ class Process:
 class Bench:
     def __init__(self, args):
         self.args = args
+        self.only = set()
         self.work = tempfile.mkdtemp(prefix="player_vs_mpv.")
         self.children = []
         self.home_serial = 0
@@ -143,6 +155,28 @@ class Bench:
                         "-c:v", "libx264", "-preset", "veryfast", "-g", "60",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", self.clip],
                        check=True)
+
+    def make_kyr_clips(self):
+        # One 1080p clip three ways: H.264 and .kyr streams of versions 1.1 and 2.1 made by the
+        # kyr tool of this build from the same pictures.
+        kyr = os.path.join(self.args.build, "libkyr", "tools", "kyr")
+        if not os.access(kyr, os.X_OK):
+            fail("no %s: build the kyr tool (cmake --build %s --target kyr_cli)"
+                 % (kyr, self.args.build))
+        y4m = os.path.join(self.work, "kyr1080.y4m")
+        subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+                        "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=%d:d=%d"
+                        % (KYR_FPS, KYR_SECONDS), "-pix_fmt", "yuv420p", y4m], check=True)
+        self.kyr_clips = {"H.264": os.path.join(self.work, "kyr1080.mp4")}
+        subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-i", y4m,
+                        "-c:v", "libx264", "-preset", "veryfast", "-g", str(2 * KYR_FPS),
+                        "-pix_fmt", "yuv420p", self.kyr_clips["H.264"]], check=True)
+        for version in ("1.1", "2.1"):
+            out = os.path.join(self.work, "kyr1080-%s.kyr" % version)
+            subprocess.run([kyr, "encode", "-v", version, y4m, out], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.kyr_clips["kyr " + version] = out
+        os.remove(y4m)
 
     def start_display(self):
         # Xvfb picks a free display itself and writes its number once it accepts clients.
@@ -182,6 +216,8 @@ class Bench:
         if not os.access("/usr/bin/time", os.X_OK):
             fail("/usr/bin/time is missing (scripts/setup)")
         self.make_clip()
+        if "kyr" in self.only:
+            self.make_kyr_clips()
         env = {key: value for key, value in os.environ.items()
                if not key.startswith(("XDG_", "QT_", "DBUS_", "MPV_", "VEVU_"))}
         env.update({
@@ -195,10 +231,10 @@ class Bench:
         self.base_env = env
         env["DBUS_SESSION_BUS_ADDRESS"] = self.start_bus()
 
-    def run_env(self):
-        """The environment of one run, with an empty home of its own."""
+    def run_env(self, home=None):
+        """The environment of one run, with an empty home of its own (or the given one kept)."""
         self.home_serial += 1
-        home = os.path.join(self.work, "home%d" % self.home_serial)
+        home = home or os.path.join(self.work, "home%d" % self.home_serial)
         env = dict(self.base_env)
         for key, sub in (("HOME", ""), ("XDG_CONFIG_HOME", ".config"),
                          ("XDG_DATA_HOME", ".local/share"), ("XDG_CACHE_HOME", ".cache"),
@@ -219,11 +255,11 @@ class Bench:
 
     # ---- the two players ----------------------------------------------------------------
 
-    def player_argv(self, vo):
+    def player_argv(self, vo, extra=(), clip=None):
         width, height = self.player_size
-        return [self.player, "-vo", vo, "-ao", "null", "-vd", "FFmpeg", "-logfile", "",
-                "-log", "warning", "-x", "0", "-y", "0", "-width", str(width),
-                "-height", str(height), "-f", self.clip]
+        return ([self.player, "-vo", vo, "-ao", "null", "-vd", "FFmpeg", "-logfile", "",
+                 "-log", "warning", "-x", "0", "-y", "0", "-width", str(width),
+                 "-height", str(height)] + list(extra) + ["-f", clip or self.clip])
 
     def mpv_argv(self, vo, extra=()):
         return (["mpv", "--no-config", "--ao=null", "--hwdec=no", "--keep-open=no",
@@ -256,18 +292,18 @@ class Bench:
 
     # ---- measurements -------------------------------------------------------------------
 
-    def cpu_player(self, vo):
+    def cpu_player(self, vo, clip=None, seconds=CLIP_SECONDS):
         env = self.run_env()
         mon = self.monitor(env)
         time_file = os.path.join(self.work, "time")
-        run = Process(self.player_argv(vo), env, time_file)
+        run = Process(self.player_argv(vo, clip=clip), env, time_file)
         try:
             index, playing, _ = mon.wait_line(re.compile(r'variant\s+string "Playing"'))
             _, stopped, _ = mon.wait_line(re.compile(r'variant\s+string "Stopped"'), index,
-                                          timeout=CLIP_SECONDS * 4)
-            if stopped - playing < CLIP_SECONDS * 0.95:
+                                          timeout=seconds * 4)
+            if stopped - playing < seconds * 0.95:
                 fail("the player stopped after %.1f s of the %d s clip:\n%s"
-                     % (stopped - playing, CLIP_SECONDS, run.text()[-2000:]))
+                     % (stopped - playing, seconds, run.text()[-2000:]))
             # At the end of the media the player stays open: quit it as a user would.
             self.dbus_call(env, "Quit", interface="org.mpris.MediaPlayer2")
             if run.wait() != 0:
@@ -290,8 +326,8 @@ class Bench:
         cpu, rss = read_time(time_file)
         return cpu, rss, int(dropped[-1]) if dropped else 0
 
-    def startup_player(self, vo):
-        env = self.run_env()
+    def startup_player(self, vo, home=None):
+        env = self.run_env(home)
         run = Process(self.player_argv(vo), env)
         try:
             _, _, match = run.wait_line(PLAYER_FIRST_FRAME)
@@ -299,8 +335,8 @@ class Bench:
         finally:
             run.stop()
 
-    def startup_mpv(self, vo):
-        env = self.run_env()
+    def startup_mpv(self, vo, home=None):
+        env = self.run_env(home)
         run = Process(self.mpv_argv(vo, ["--msg-level=all=warn,cplayer=v"]), env)
         try:
             _, arrived, _ = run.wait_line(MPV_FRAME_SHOWN)
@@ -312,11 +348,34 @@ class Bench:
         rng = random.Random(self.args.seed)
         return [rng.uniform(1.0, CLIP_SECONDS - 2.0) for _ in range(self.args.seeks)]
 
+    def seeks_player_ipc(self, vo, kind):
+        # Media-player clients cannot choose the seek kind (the player seeks key frames only
+        # while an arrow key repeats): the engine's own IPC takes mpv's command.
+        env = self.run_env()
+        path = os.path.join(env["XDG_RUNTIME_DIR"], PLAYER_IPC)
+        run = Process(self.player_argv(vo, ["-engine-ipc", PLAYER_IPC]), env)
+        latencies = []
+        try:
+            index, _, _ = run.wait_line(PLAYER_FIRST_FRAME)
+            ipc = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            ipc.connect(path)
+            ipc.sendall(b'{"command": ["set_property", "pause", true]}\n')
+            time.sleep(0.3)
+            for target in self.seek_targets():
+                command = json.dumps({"command": ["seek", "%.6f" % target, kind]}) + "\n"
+                requested = time.monotonic()
+                ipc.sendall(command.encode())
+                index, _, shown = run.wait_line(PLAYER_SEEK_FRAME, index + 1, timeout=20)
+                latencies.append(float(shown.group(1)) - requested * 1000.0)
+                time.sleep(0.1)
+            ipc.close()
+        finally:
+            run.stop()
+        return latencies
+
     def seeks_player(self, vo, keyframes):
         if keyframes:
-            # Media-player clients cannot choose the seek kind: the player seeks with the kind
-            # of the user's last gesture (accurate, key frames only while an arrow key repeats).
-            return None
+            return self.seeks_player_ipc(vo, "absolute+keyframes")
         env = self.run_env()
         mon = self.monitor(env)
         run = Process(self.player_argv(vo), env)
@@ -415,73 +474,129 @@ def ratio(ours, theirs):
     return "%.2fx" % (ours / theirs) if theirs and ours == ours else "n/a"
 
 
+# name, -vo, mpv's video output, its name, goals: CPU, start-up, peak RSS
 PAIRS = [
-    ("OpenGL", "gl", ["--vo=gpu", "--gpu-sw"], "mpv --vo=gpu --gpu-sw", 1.1),
-    ("QPainter", "qt", ["--vo=x11"], "mpv --vo=x11", 1.1),
+    ("OpenGL", "gl", ["--vo=gpu", "--gpu-sw"], "mpv --vo=gpu --gpu-sw", 1.1, 1.15, 1.1),
+    ("QPainter", "qt", ["--vo=x11"], "mpv --vo=x11", 1.1, 1.15, 1.2),
 ]
+SEEK_GOAL = 1.1
+KYR_RSS_GOAL = 1.2
+
+
+class Table:
+    """The rows of the closing summary, each a ratio measured in this run."""
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, what, ours, theirs, goal, unit):
+        self.rows.append((what, ours, theirs, goal, unit))
+        print("%s: %.1f %s against %.1f %s: ratio %s (goal <= %.2fx)"
+              % (what, ours, unit, theirs, unit, ratio(ours, theirs), goal))
+        sys.stdout.flush()
+
+    def print(self):
+        print("\n== summary (player / peer, this run)")
+        width = max(len(row[0]) for row in self.rows) if self.rows else 0
+        for what, ours, theirs, goal, _ in self.rows:
+            value = ours / theirs if theirs else float("nan")
+            print("%-*s  %6s  goal <= %.2fx  %s" % (width, what, ratio(ours, theirs), goal,
+                                                  "met" if value <= goal else "NOT met"))
+
+
+def machine_state():
+    load = os.getloadavg()
+    return "load %.1f/%.1f/%.1f on %d cores, this run may use %d" % (
+        load[0], load[1], load[2], os.cpu_count(), len(os.sched_getaffinity(0)))
+
+
+def measure_pair(bench, args, only, table, pair):
+    name, vo, mpv_vo, mpv_name, cpu_goal, startup_goal, rss_goal = pair
+    print("\n== player -vo %s (%s renderer) against %s" % (vo, name, mpv_name))
+    if "cpu" in only:
+        ours, theirs = alternate(args.runs, lambda: bench.cpu_player(vo),
+                                 lambda: bench.cpu_mpv(mpv_vo))
+        print("frames dropped by mpv: %s" % [d for _, _, d in theirs])
+        table.add("%s CPU to the end (median of %d)" % (vo, args.runs),
+                  median([c for c, _ in ours]), median([c for c, _, _ in theirs]), cpu_goal, "s")
+        table.add("%s peak RSS (median of %d)" % (vo, args.runs),
+                  median([r for _, r in ours]), median([r for _, r, _ in theirs]), rss_goal,
+                  "MiB")
+    if "startup" in only:
+        ours, theirs = alternate(args.startups, lambda: bench.startup_player(vo),
+                                 lambda: bench.startup_mpv(mpv_vo))
+        table.add("%s start-up to first frame, cold (median of %d)" % (vo, args.startups),
+                  median(ours), median(theirs), startup_goal, "ms")
+        # Warm: the same home for every run of a side, filled by a first run left out.
+        homes = [os.path.join(bench.work, "warm-%s-%s" % (vo, side)) for side in ("p", "m")]
+        bench.startup_player(vo, homes[0])
+        bench.startup_mpv(mpv_vo, homes[1])
+        ours, theirs = alternate(args.startups, lambda: bench.startup_player(vo, homes[0]),
+                                 lambda: bench.startup_mpv(mpv_vo, homes[1]))
+        table.add("%s start-up to first frame, warm (median of %d)" % (vo, args.startups),
+                  median(ours), median(theirs), startup_goal, "ms")
+    if "seek" in only:
+        for keyframes in (False, True):
+            kind = "key-frame" if keyframes else "accurate"
+            ours = bench.seeks_player(vo, keyframes)
+            theirs = bench.seeks_mpv(mpv_vo, keyframes)
+            table.add("%s %s seek, paused (median of %d)" % (vo, kind, args.seeks),
+                      median(ours), median(theirs), SEEK_GOAL, "ms")
+
+
+def measure_kyr(bench, args, table):
+    vo = args.kyr_renderer
+    print("\n== 1080p %d fps, %d s: .kyr streams against the same clip as H.264, player -vo %s"
+          % (KYR_FPS, KYR_SECONDS, vo))
+    names = list(bench.kyr_clips)
+    rss = {name: [] for name in names}
+    for _ in range(args.runs):
+        for name in names:
+            _, peak = bench.cpu_player(vo, bench.kyr_clips[name], KYR_SECONDS)
+            rss[name].append(peak)
+    print("peak RSS runs (MiB): %s" % {name: ["%.0f" % r for r in rss[name]] for name in names})
+    for name in names[1:]:
+        table.add("%s stream peak RSS vs H.264 (median of %d)" % (name, args.runs),
+                  median(rss[name]), median(rss["H.264"]), KYR_RSS_GOAL, "MiB")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build", help="build folder with player/player")
-    parser.add_argument("--runs", type=int, default=3, help="runs of each CPU measurement")
+    parser.add_argument("--runs", type=int, default=3, help="runs of each CPU and kyr measurement")
     parser.add_argument("--startups", type=int, default=7, help="runs of each start-up")
     parser.add_argument("--seeks", type=int, default=20, help="seeks of each kind")
     parser.add_argument("--seed", type=int, default=15)
     parser.add_argument("--lp-threads", type=int,
                         default=int(os.environ.get("LP_NUM_THREADS", "2")))
-    parser.add_argument("--only", choices=["cpu", "startup", "seek"], action="append",
+    parser.add_argument("--only", choices=["cpu", "startup", "seek", "kyr"], action="append",
                         help="measure only these (repeatable)")
     parser.add_argument("--renderer", choices=["gl", "qt"], action="append",
                         help="only these player renderers (repeatable)")
+    parser.add_argument("--kyr-renderer", choices=["gl", "qt"], default="gl",
+                        help="the player renderer of the .kyr rows")
     args = parser.parse_args()
-    only = set(args.only or ["cpu", "startup", "seek"])
+    only = set(args.only or ["cpu", "startup", "seek", "kyr"])
     pairs = [p for p in PAIRS if not args.renderer or p[1] in args.renderer]
 
     bench = Bench(args)
+    bench.only = only
+    table = Table()
     try:
+        print("machine before: " + machine_state())
         bench.set_up()
         bench.calibrate_player_size()
         print("clip: %d s 1920x1080 30 fps H.264 + AAC, picture area %dx%d (player window %dx%d),"
               " LP_NUM_THREADS=%d, audio output null" % (CLIP_SECONDS, WIDTH, HEIGHT,
                                                          *bench.player_size, args.lp_threads))
         sys.stdout.flush()
-        for name, vo, mpv_vo, mpv_name, goal in pairs:
-            print("\n== player -vo %s (%s renderer) against %s" % (vo, name, mpv_name))
-            if "cpu" in only:
-                ours, theirs = alternate(args.runs, lambda: bench.cpu_player(vo),
-                                         lambda: bench.cpu_mpv(mpv_vo))
-                cpu_a, cpu_b = median([c for c, _ in ours]), median([c for c, _, _ in theirs])
-                rss_a, rss_b = median([r for _, r in ours]), median([r for _, r, _ in theirs])
-                print("CPU to the end (median of %d): player %.2f s, mpv %.2f s"
-                      " (frames dropped by mpv: %s): ratio %s (goal <= %.2fx)"
-                      % (args.runs, cpu_a, cpu_b, [d for _, _, d in theirs],
-                         ratio(cpu_a, cpu_b), goal))
-                print("peak RSS (median): player %.0f MiB, mpv %.0f MiB: ratio %s (goal <= 1.30x)"
-                      % (rss_a, rss_b, ratio(rss_a, rss_b)))
-                sys.stdout.flush()
-            if "startup" in only:
-                ours, theirs = alternate(args.startups, lambda: bench.startup_player(vo),
-                                         lambda: bench.startup_mpv(mpv_vo))
-                print("start-up to first frame (median of %d): player %.1f ms, mpv %.1f ms:"
-                      " ratio %s (goal <= 1.25x)" % (args.startups, median(ours), median(theirs),
-                                                    ratio(median(ours), median(theirs))))
-                sys.stdout.flush()
-            if "seek" in only:
-                for keyframes in (False, True):
-                    kind = "key-frame" if keyframes else "accurate"
-                    ours = bench.seeks_player(vo, keyframes)
-                    theirs = bench.seeks_mpv(mpv_vo, keyframes)
-                    if ours is None:
-                        print("%s seek (median of %d, paused): player not measurable (its"
-                              " media-player interface has no way to ask for key-frame seeks),"
-                              " mpv %.1f ms" % (kind, args.seeks, median(theirs)))
-                    else:
-                        print("%s seek (median of %d, paused): player %.1f ms, mpv %.1f ms:"
-                              " ratio %s (goal <= 1.10x)"
-                              % (kind, args.seeks, median(ours), median(theirs),
-                                 ratio(median(ours), median(theirs))))
-                    sys.stdout.flush()
+        for pair in pairs:
+            if only & {"cpu", "startup", "seek"}:
+                measure_pair(bench, args, only, table, pair)
+        if "kyr" in only:
+            measure_kyr(bench, args, table)
+        print("\nmachine after: " + machine_state())
+        table.print()
     finally:
         bench.tear_down()
 

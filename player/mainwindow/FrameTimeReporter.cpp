@@ -3,6 +3,7 @@
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoOutput.h>
 
+#include <QCursor>
 #include <QWidget>
 
 #include <time.h>
@@ -13,6 +14,7 @@ FrameTimeReporter::FrameTimeReporter(VeVU::AVPlayer *player, QObject *parent)
     connect(player, &VeVU::AVPlayer::mediaStatusChanged, this,
             &FrameTimeReporter::onMediaStatusChanged);
     connect(player, &VeVU::AVPlayer::frameShown, this, &FrameTimeReporter::onFrameShown);
+    connect(player, &VeVU::AVPlayer::seekStarted, this, [this] { m_unreportedFrame = false; });
     connect(player, &VeVU::AVPlayer::seekFinished, this, &FrameTimeReporter::onSeekFinished);
     connect(player, &VeVU::AVPlayer::stopped, this, [this] { m_awaitingSeekFrame = false; });
 }
@@ -34,8 +36,24 @@ void FrameTimeReporter::onMediaStatusChanged(VeVU::MediaStatus status)
     m_unreportedFrame = false;
 }
 
+// The renderers report a picture once it went to the window system; a reply from the X server
+// to a request sent after it means the server has it too, so
+// the moment is the one another client sees. Only for the pictures reported: while playing,
+// every picture would pay a round trip.
+void FrameTimeReporter::waitForTheWindowSystem()
+{
+    QWidget *area = m_player->renderer() ? m_player->renderer()->widget() : nullptr;
+    if (!area || !area->isVisible())
+        return;
+    // Asking the pointer's position is one request and its reply on the toolkit's own
+    // connection to the server, which handles a client's requests in order.
+    QCursor::pos(area->screen());
+}
+
 void FrameTimeReporter::onFrameShown()
 {
+    if (m_awaitingFirstFrame || m_awaitingSeekFrame || m_player->isPaused())
+        waitForTheWindowSystem();
     const double now = monotonicMs();
     if (m_awaitingFirstFrame) {
         m_awaitingFirstFrame = false;
@@ -53,8 +71,8 @@ void FrameTimeReporter::onSeekFinished()
 {
     if (m_awaitingFirstFrame)
         return; // the first picture is reported as such
-    // The engine ends a seek only once the picture at its target is on the screen, so a picture
-    // shown since the last report is that one; without one, the next picture is.
+    // A picture shown since the engine began the seek is the one at its target; without one,
+    // the next picture is.
     if (m_unreportedFrame) {
         m_unreportedFrame = false;
         qDebug("frame after seek shown at %.3f ms", m_lastFrameMs);

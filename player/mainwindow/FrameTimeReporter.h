@@ -8,9 +8,10 @@ namespace VeVU {
 class AVPlayer;
 }
 
-// Logs when a playback's first picture reached the screen and when the first picture after each
-// seek did, in milliseconds of the monotonic clock (CLOCK_MONOTONIC), so that start-up and seek
-// latency can be measured from outside without changing what the player does:
+// Logs when a playback's first picture reached the screen (the X server has its pixels) and when
+// the first picture after each seek did, in milliseconds of the monotonic clock (CLOCK_MONOTONIC),
+// so that start-up and seek latency can be measured from outside without changing what the player
+// does:
 //   "first frame shown at 12345.678 ms (picture area 1280x720)"
 //   "frame after seek shown at 12400.125 ms"
 class FrameTimeReporter : public QObject
@@ -25,6 +26,7 @@ public:
 private:
     void onMediaStatusChanged(VeVU::MediaStatus status);
     void onFrameShown();
+    void waitForTheWindowSystem();
     void onSeekFinished();
     void reportFirstFrame(double ms);
 

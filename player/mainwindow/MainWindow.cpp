@@ -427,6 +427,22 @@ QMenu *MainWindow::addAspectRatioMenu()
     return m_aspectRatioMenu;
 }
 
+bool MainWindow::canSwitchTo(VeVU::VideoRendererId id)
+{
+    // Started for a renderer without OpenGL, the window has no OpenGL to compose with.
+    return !QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets)
+           || !VeVU::VideoRenderer::composesIntoOpenGLWindow(id);
+}
+
+void MainWindow::markNeedsRestart(QAction *action)
+{
+    action->setText(tr("%1 (needs a restart)").arg(action->text()));
+    action->setToolTip(
+        tr("The window was made without OpenGL for the renderer chosen at start. "
+           "Start the player with an OpenGL renderer (-vo opengl) to use this one."));
+    action->setEnabled(false);
+}
+
 ClickableMenu *MainWindow::addRendererMenu()
 {
     m_rendererMenu = new ClickableMenu(tr("Renderer"), m_menu);
@@ -435,7 +451,10 @@ ClickableMenu *MainWindow::addRendererMenu()
         if (*id == VeVU::VideoRendererId_OpenGLWindow || *id == VeVU::VideoRendererId_GraphicsItem)
             continue;
         const char *name = VeVU::VideoRenderer::name(*id);
-        m_rendererActions.append(addChoice(m_rendererMenu, QString::fromLatin1(name), *id));
+        QAction *action = addChoice(m_rendererMenu, QString::fromLatin1(name), *id);
+        if (!canSwitchTo(*id))
+            markNeedsRestart(action);
+        m_rendererActions.append(action);
     }
     if (!m_rendererActions.isEmpty()) {
         m_rendererAction = m_rendererActions.first();

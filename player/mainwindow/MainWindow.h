@@ -1,6 +1,7 @@
 #pragma once
 
 #include <VeVU/AVError.h>
+#include <VeVU/VideoOutput.h>
 
 #include <QPointF>
 #include <QPointer>
@@ -59,6 +60,9 @@ public:
     // The registered decoders among `names` (any case) become the decoder priority of this run
     // (the command line's -vd); the stored priority stays as it is.
     void setVideoDecoderNames(const QStringList &names);
+    // The socket name (in the user's runtime folder) on which the engine takes JSON IPC commands
+    // once the player exists; refused names are logged and leave the engine without one.
+    void setEngineIpcName(const QString &name) { m_engineIpcName = name; }
 
     // Installs `renderer` as the video output; false when it cannot be used.
     bool setRenderer(VeVU::VideoRenderer *renderer);
@@ -163,6 +167,9 @@ private:
     ClickableMenu *addChannelMenu();
     QMenu *addAspectRatioMenu();
     ClickableMenu *addRendererMenu();
+    static bool canSwitchTo(VeVU::VideoRendererId id);
+    void startEngineIpc();
+    static void markNeedsRestart(QAction *action);
     void applyPlaySettings();
     void applyCaptureSettings();
     // Tells on the on-screen display what became of a capture: its file, or why it failed.
@@ -207,6 +214,7 @@ private:
     QStringList m_audioBackends;
     QStringList m_runDecoderNames; // empty: the stored priority
     QSet<QString> m_reportedSettingProblems;
+    QString m_engineIpcName;
     int m_repeatMax = 0;
     int m_cursorTimer = 0;
     int m_controlHold = 2;

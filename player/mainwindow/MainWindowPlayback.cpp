@@ -5,6 +5,7 @@
 #include "Config.h"
 #include "DecoderConfigPage.h"
 #include "ElidedText.h"
+#include "EngineIpcPath.h"
 #include "EventFilter.h"
 #include "FrameTimeReporter.h"
 #include "MprisService.h"
@@ -172,7 +173,24 @@ void MainWindow::initPlayer()
     connect(m_videoEQ, &VideoEQConfigPage::saturationChanged, this,
             &MainWindow::onSaturationChanged);
 
+    startEngineIpc();
     emit ready();
+    // On the bus once the file given at start is loading: clients read the state then.
+    m_mpris->registerOnBus();
+}
+
+void MainWindow::startEngineIpc()
+{
+    if (m_engineIpcName.isEmpty())
+        return;
+    QString problem;
+    const QString path = engineIpcPath(m_engineIpcName, &problem);
+    if (path.isEmpty()) {
+        qWarning("engine IPC socket refused: %s", qPrintable(problem));
+        return;
+    }
+    m_player->setIpcServer(path);
+    qDebug("engine IPC socket: %s", qPrintable(path));
 }
 
 void MainWindow::startMediaPlayerService()
@@ -193,7 +211,6 @@ void MainWindow::startMediaPlayerService()
                                   : windowState() & ~Qt::WindowFullScreen);
     });
     m_mpris->setFullscreen(isFullScreen());
-    m_mpris->registerOnBus();
 }
 
 int MainWindow::neighbourRow(int step) const

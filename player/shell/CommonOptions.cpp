@@ -54,7 +54,10 @@ QOptions get_player_options()
                        "debug. this can override env 'VEVU_FFMPEG_LOG'"))(
         QStringLiteral("vd-list"), QStringLiteral("List video decoders and their properties"))(
         QStringLiteral("-vo"), QStringLiteral("gl"),
-        QStringLiteral("video renderer engine. can be gl, qt, d2d, gdi, xv, x11."));
+        QStringLiteral("video renderer engine. can be gl, qt, d2d, gdi, xv, x11."))(
+        QStringLiteral("-engine-ipc"), QString(),
+        QStringLiteral("name of a socket in the user's runtime folder (XDG_RUNTIME_DIR) on which "
+                       "the playback engine takes JSON IPC commands, for scripts and benchmarks"));
     return options;
 }
 

@@ -15,9 +15,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sched.h>
 
 using VeVU::AVPlayer;
 
@@ -89,6 +92,7 @@ private slots:
     void parallelDecodeMatchesTool_data();
     void parallelDecodeMatchesTool();
     void pauseAndSpeed();
+    void decodeAheadStaysBounded();
     void corruptedFramePlaysThrough_data();
     void corruptedFramePlaysThrough();
     void statisticsNameTheCodec();
@@ -379,6 +383,91 @@ void KyrTest::pauseAndSpeed()
     QVERIFY(player->position() < kFrames * kFrameMs); // held by the pause
     player->pause(false);
     QVERIFY(waitForEnd(player.get()));
+}
+
+namespace {
+// The process's resident memory now, MiB.
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QRegularExpression rss(QStringLiteral("VmRSS:\\s+(\\d+) kB"));
+    const QRegularExpressionMatch match = rss.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024.0 : 0;
+}
+
+int allowedCores()
+{
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
+
+// Runs `body` with the process allowed onto its first `cores` processors only.
+template <typename Body>
+void onCores(int cores, Body body)
+{
+    cpu_set_t all, some;
+    CPU_ZERO(&some);
+    sched_getaffinity(0, sizeof all, &all);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &some);
+            ++taken;
+        }
+    sched_setaffinity(0, sizeof some, &some);
+    body();
+    sched_setaffinity(0, sizeof all, &all);
+}
+} // namespace
+
+// Playing a 1080p stream holds a few decoded pictures, not a second of them or a set per core:
+// what the playback adds (ring, workers and their handles, the engine's own pictures) stays
+// within 24 pictures however many cores there are, and no more workers decode than the
+// process may use cores.
+void KyrTest::decodeAheadStaysBounded()
+{
+    if (!m_libraryExpected)
+        QSKIP("runs with the library");
+    const QString stream = media("big-clip.kyr");
+    if (!QFile::exists(stream)) {
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("testsrc2=s=1920x1080:r=25:d=2"), QStringLiteral("-pix_fmt"),
+                        QStringLiteral("yuv420p"), media("big-clip.y4m")}));
+        QVERIFY(kyrTool({QStringLiteral("encode"), media("big-clip.y4m"), stream}));
+        QFile::remove(media("big-clip.y4m"));
+    }
+    const double picture = VeVU::KyrFrameIndex(stream).pictureSize() / 1048576.0;
+    for (int cores : {1, 2, 64}) {
+        onCores(cores, [&] {
+            const int allowed = allowedCores();
+            const int workers = VeVU::KyrParallelDecoder::defaultWorkerCount();
+            QVERIFY2(
+                workers >= 1 && workers <= allowed,
+                qPrintable(QStringLiteral("%1 workers on %2 cores").arg(workers).arg(allowed)));
+            std::unique_ptr<AVPlayer> player(TestMedia::quietPlayer(nullptr));
+            // What any kyr playback needs first (the library, the engine's buffers) is in place
+            // after a small stream: what the big one adds is what its pictures take.
+            QVERIFY(TestMedia::playAndWait(player.get(), media("v1.1.kyr")));
+            QVERIFY(waitForEnd(player.get()));
+            const double before = residentMiB();
+            double peak = before;
+            QVERIFY(TestMedia::playAndWait(player.get(), stream));
+            QElapsedTimer playing;
+            playing.start();
+            while (player->mediaStatus() != VeVU::EndOfMedia && playing.elapsed() < 1500) {
+                QTest::qWait(20);
+                peak = qMax(peak, residentMiB());
+            }
+            player.reset();
+            QVERIFY2(peak - before < 24 * picture,
+                     qPrintable(QStringLiteral("%1 cores: %2 MiB added by playback, %3 MiB a "
+                                               "picture")
+                                    .arg(allowed)
+                                    .arg(peak - before, 0, 'f', 1)
+                                    .arg(picture, 0, 'f', 1)));
+        });
+    }
 }
 
 void KyrTest::corruptedFramePlaysThrough_data()

@@ -119,6 +119,11 @@ public:
     int notifyInterval() const { return m_notifyInterval; }
     void setNotifyInterval(int ms);
 
+    // Lets the engine take JSON IPC commands on a local socket at `path` (empty: none). The
+    // caller chooses a path only its user can reach. Seeks asked for there end with
+    // seekFinished() like the player's own.
+    void setIpcServer(const QString &path);
+
     VideoOutput *renderer() const { return m_renderer; }
     void setRenderer(VideoOutput *renderer);
 
@@ -143,6 +148,8 @@ signals:
     void mediaStatusChanged(VeVU::MediaStatus status);
     void bufferProgressChanged(qreal fraction);
     void error(const VeVU::AVError &error);
+    // The engine began a seek that seekFinished() will end.
+    void seekStarted();
     void seekFinished(qint64 positionMs);
     void speedChanged(qreal speed);
     void positionChanged(qint64 positionMs);
@@ -192,6 +199,7 @@ private:
     bool m_playing = false;
     bool m_paused = false;
     bool m_seekable = false;
+    bool m_ipcServer = false;
     MediaStatus m_status = NoMedia;
     qint64 m_positionMs = 0;
     qint64 m_durationMs = 0;

@@ -22,6 +22,8 @@ public:
     explicit SubtitleFilter(QObject *parent = nullptr);
 
     void setPlayer(AVPlayer *player);
+    // The engine draws subtitles into the frame before any output sees it.
+    bool drawsNothing() const override { return true; }
     AVPlayer *player() const { return m_player; }
 
     QString file() const { return m_file; }

@@ -22,6 +22,9 @@ public:
 
     VideoFilterContext *context();
     virtual bool isSupported(VideoFilterContext::Type type) const;
+    // True while the filter would draw nothing: outputs then open no painter for it (on an
+    // OpenGL output the first painter compiles the painter's shaders, tens of ms).
+    virtual bool drawsNothing() const { return false; }
     bool installTo(VideoOutput *output);
     bool installTo(AVPlayer *player, int index = 0x7fffffff);
 

@@ -80,6 +80,8 @@ protected:
     void applyFilters(Statistics *statistics, VideoFrame *frame);
     // Runs them over `area` of a paint device showing the frame at `timestamp` seconds.
     void applyFilters(QPaintDevice *device, const QRect &area, double timestamp);
+    // Whether a filter would draw on a painter now.
+    bool hasFilterToPaint() const;
 
 private:
     MpvSession *m_session = nullptr;

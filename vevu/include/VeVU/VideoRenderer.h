@@ -44,6 +44,13 @@ public:
     static const char *name(VideoRendererId id);
     // A new renderer (without parent), nullptr for an id not available here.
     static VideoRenderer *create(VideoRendererId id);
+    // Whether the renderer draws with OpenGL: such renderers need the windowing system's
+    // OpenGL integration, which a program without it can leave unloaded.
+    static bool usesOpenGL(VideoRendererId id);
+    // Whether the renderer's pictures are composed into its top-level window with OpenGL: that
+    // window must have been made with OpenGL (not so when the program's widgets are raster
+    // only). The other OpenGL renderers draw into a native window of their own.
+    static bool composesIntoOpenGLWindow(VideoRendererId id);
 
     // The OpenGL side for the user shader; nullptr for renderers without OpenGL.
     virtual OpenGLVideo *opengl() const { return nullptr; }

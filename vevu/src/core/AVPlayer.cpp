@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 
 namespace VeVU {
 
@@ -50,6 +51,7 @@ constexpr int kEndReasonError = 4;
 constexpr int kDefaultNotifyMs = 500;
 constexpr double kAssumedFps = 25.0;
 constexpr double kDefaultKyrFps = 25.0;
+constexpr int kKyrDemuxerPictures = 3; // raw kyr pictures the demuxer reads ahead
 
 bool isNetworkUrl(const QString &file)
 {
@@ -109,16 +111,24 @@ AVError prepareKyr(const QString &file, double forcedFps, MpvSession *session, K
     k->height = index.height();
     k->frames = index.frameCount();
     k->fps = forcedFps > 0 ? forcedFps : kDefaultKyrFps;
-    k->fileOptions = QStringLiteral("demuxer=rawvideo,demuxer-rawvideo-w=%1,demuxer-rawvideo-h=%2,"
-                                    "demuxer-rawvideo-fps=%3,demuxer-rawvideo-mp-format=%4,"
-                                    "demuxer-rawvideo-size=%5%6")
-                         .arg(k->width)
-                         .arg(k->height)
-                         .arg(QString::number(k->fps, 'g', 10), k->pixelFormat)
-                         .arg(index.pictureSize())
-                         .arg(index.format() == KYR_FORMAT_YUV420
-                                  ? QStringLiteral(",vf-append=format:chroma-location=mpeg1/jpeg")
-                                  : QString());
+    // The stream decodes ahead by itself: the demuxer holds only a few of its raw pictures
+    // (a second of them would be 75 MB at 1080p), and none behind.
+    const QString demuxerBuffer =
+        QStringLiteral(",demuxer-readahead-secs=%1,demuxer-max-bytes=%2,demuxer-max-back-bytes=0")
+            .arg(QString::number(kKyrDemuxerPictures / k->fps, 'g', 6))
+            .arg(kKyrDemuxerPictures * index.pictureSize());
+    k->fileOptions =
+        QStringLiteral("demuxer=rawvideo,demuxer-rawvideo-w=%1,demuxer-rawvideo-h=%2,"
+                       "demuxer-rawvideo-fps=%3,demuxer-rawvideo-mp-format=%4,"
+                       "demuxer-rawvideo-size=%5%6")
+            .arg(k->width)
+            .arg(k->height)
+            .arg(QString::number(k->fps, 'g', 10), k->pixelFormat)
+            .arg(index.pictureSize())
+            .arg(demuxerBuffer
+                 + (index.format() == KYR_FORMAT_YUV420
+                        ? QStringLiteral(",vf-append=format:chroma-location=mpeg1/jpeg")
+                        : QString()));
     return AVError();
 }
 
@@ -171,6 +181,7 @@ struct AVPlayer::Private {
     // at the next restart.
     enum SeekPhase { NoSeek, SeekAnswered, SeekRunning } seekPhase = NoSeek;
     bool awaitingFirstFrame = false;
+    bool restartedWhileLoading = false; // the first picture came before the load finished
     qint64 notifiedPositionMs = -1;
     QList<QPointer<LibAVFilterVideo>> videoFilters;
     QList<QPointer<LibAVFilterAudio>> audioFilters;
@@ -224,8 +235,13 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
     connect(d->session, &MpvSession::fileEnded, this, &AVPlayer::onFileEnded);
     connect(d->session, &MpvSession::playbackRestarted, this, &AVPlayer::onPlaybackRestarted);
     connect(d->session, &MpvSession::seekStarted, this, [this] {
-        if (d->seekPhase == Private::SeekAnswered)
+        // A seek nobody here asked for came over the IPC socket.
+        const bool fromIpc =
+            m_ipcServer && d->seekPhase == Private::NoSeek && isPlaying() && !d->awaitingFirstFrame;
+        if (d->seekPhase == Private::SeekAnswered || fromIpc) {
             d->seekPhase = Private::SeekRunning;
+            emit seekStarted();
+        }
     });
     connect(d->session, &MpvSession::logMessage, this, &LogLevel::forwardEngineMessage);
 
@@ -298,6 +314,7 @@ void AVPlayer::play()
     applyLoadOptions();
     d->activeSerial = ++d->loadSerial;
     d->loading = true;
+    d->restartedWhileLoading = false;
     d->passEnding = false;
     d->probed = MediaProbe::Result();
     d->engineValues.clear();
@@ -467,6 +484,11 @@ void AVPlayer::finishStart()
     if (!m_externalAudio.isEmpty())
         selectExternalAudio();
     emit started();
+    // A fast load restarts the engine before the replies that finish it arrive.
+    if (std::exchange(d->restartedWhileLoading, false) && d->awaitingFirstFrame) {
+        d->awaitingFirstFrame = false;
+        setStatus(BufferedMedia);
+    }
 }
 
 void AVPlayer::onAudioOpenChanged(bool open)
@@ -536,6 +558,8 @@ void AVPlayer::onLoadTimeout()
 
 void AVPlayer::onPlaybackRestarted()
 {
+    if (d->loading)
+        d->restartedWhileLoading = true;
     if (!isPlaying())
         return;
     if (d->awaitingFirstFrame) {
@@ -699,6 +723,12 @@ void AVPlayer::setTimeRange(qint64 startMs, qint64 stopMs)
 {
     setStartPosition(startMs);
     setStopPosition(stopMs);
+}
+
+void AVPlayer::setIpcServer(const QString &path)
+{
+    m_ipcServer = !path.isEmpty();
+    d->session->setProperty(QStringLiteral("input-ipc-server"), path);
 }
 
 void AVPlayer::seek(qint64 ms)

@@ -55,7 +55,10 @@ void AudioOutput::applyAll()
 void AudioOutput::applyBackends()
 {
     // Unknown names are dropped so that the engine falls back to the next usable one.
-    const QStringList available = m_backends.isEmpty() ? QStringList() : backendsAvailable();
+    const QStringList available =
+        m_backends.isEmpty()
+            ? QStringList()
+            : (m_session ? m_session->choicesOf(QStringLiteral("ao")) : backendsAvailable());
     QStringList usable;
     for (const QString &name : qAsConst(m_backends))
         if (available.contains(name.trimmed()))

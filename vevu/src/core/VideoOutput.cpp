@@ -63,14 +63,24 @@ void VideoOutput::applyFilters(Statistics *statistics, VideoFrame *frame)
     }
 }
 
+bool VideoOutput::hasFilterToPaint() const
+{
+    for (VideoFilter *filter : qAsConst(m_filters))
+        if (filter->isEnabled() && filter->isSupported(VideoFilterContext::Painter)
+            && !filter->drawsNothing())
+            return true;
+    return false;
+}
+
 void VideoOutput::applyFilters(QPaintDevice *device, const QRect &area, double timestamp)
 {
-    if (m_filters.isEmpty() || !device)
+    if (!hasFilterToPaint() || !device)
         return;
     Statistics statistics = m_player ? m_player->statistics() : Statistics();
     VideoFrame frame(QImage(), timestamp);
     for (VideoFilter *filter : qAsConst(m_filters)) {
-        if (!filter->isEnabled() || !filter->isSupported(VideoFilterContext::Painter))
+        if (!filter->isEnabled() || !filter->isSupported(VideoFilterContext::Painter)
+            || filter->drawsNothing())
             continue;
         VideoFilterContext *context = filter->context();
         if (!context->begin(device, area))

@@ -13,9 +13,15 @@
 namespace VeVU {
 
 namespace {
-constexpr int kMaxWorkers = 8;
-constexpr qint64 kRingBudget = qint64(256) << 20; // bytes of decoded pictures held ahead
-constexpr int kMaxLookBack = 25;                  // earlier frames tried in place of a refused one
+// libkyr spreads each frame over its own threads, so two frames at once keep up with any
+// playback rate (a 1080p frame takes a few ms); more workers only add handles (about 9 MB each
+// at 1080p) and pictures.
+constexpr int kMaxWorkers = 2;
+// Decoded frames held beyond the one being read: the engine takes one per frame time, and a few
+// cover a decode that is late. The engine's demuxer holds a few more (prepareKyr).
+constexpr int kFramesAhead = 3;
+constexpr qint64 kRingBudget = qint64(64) << 20; // bytes of decoded pictures held
+constexpr int kMaxLookBack = 25;                 // earlier frames tried in place of a refused one
 
 // Black: zero RGB, or studio-range black in YUV.
 std::vector<uint8_t> blackPicture(const KyrFrameIndex &index)
@@ -44,10 +50,10 @@ KyrParallelDecoder::KyrParallelDecoder(const KyrLibrary &library, const KyrFrame
     : m_library(library), m_index(index), m_frames(frames)
 {
     workers = std::clamp(workers, 1, kMaxWorkers);
-    // Two pictures per worker keep every worker busy while the reader copies one; large
-    // pictures get fewer, but never less than one per worker and the one being read.
+    // The one being read and a few ahead, at least one per worker; large pictures get fewer.
     const qint64 affordable = kRingBudget / std::max<qint64>(1, index.pictureSize());
-    m_slots.resize(size_t(std::clamp<qint64>(affordable, workers + 1, 2 * workers + 1)));
+    const int wanted = std::max(workers, kFramesAhead) + 1;
+    m_slots.resize(size_t(std::clamp<qint64>(affordable, workers + 1, wanted)));
     for (Slot &slot : m_slots)
         slot.picture.resize(size_t(index.pictureSize()));
     for (int i = 0; i < workers; ++i)

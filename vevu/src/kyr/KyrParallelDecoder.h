@@ -14,7 +14,8 @@ class KyrFrameDecoder;
 class KyrLibrary;
 
 // Decodes the frames after the one being read ahead of time on worker threads (one decoder
-// handle each) into a small ring of raw pictures. A frame the decoder refuses is logged and
+// handle each, no more workers than the process may use cores) into a small ring of raw
+// pictures: the one being read and a few ahead. A frame the decoder refuses is logged and
 // replaced by the nearest earlier frame it takes, so playback goes on.
 class KyrParallelDecoder
 {
@@ -26,9 +27,11 @@ public:
     KyrParallelDecoder(const KyrParallelDecoder &) = delete;
     KyrParallelDecoder &operator=(const KyrParallelDecoder &) = delete;
 
-    // The processors this process may run on.
+    // The processors this process may run on, at most a few.
     static int defaultWorkerCount();
     int workerCount() const { return int(m_workers.size()); }
+    // Decoded pictures the ring holds at most (the workers' own buffers aside).
+    int ringSize() const { return int(m_slots.size()); }
     // Frames the decoder refused so far.
     int refusedCount() const;
 

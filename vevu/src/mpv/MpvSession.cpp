@@ -76,6 +76,19 @@ QStringList MpvSession::optionChoices(const QString &option)
     return choices;
 }
 
+QStringList MpvSession::choicesOf(const QString &option) const
+{
+    if (!m_handle)
+        return optionChoices(option);
+    const QByteArray name = "option-info/" + option.toUtf8() + "/choices";
+    QStringList choices;
+    if (char *text = mpv_get_property_string(m_handle, name.constData())) {
+        choices = QString::fromUtf8(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        mpv_free(text);
+    }
+    return choices;
+}
+
 void MpvSession::wakeup(void *self)
 {
     // Called on an engine thread: only queue a drain on the owner's thread, once.

@@ -31,6 +31,9 @@ public:
     static QString errorText(int error);
     // The choices of an engine option (such as "ao"), asked once from a private engine.
     static QStringList optionChoices(const QString &option);
+    // The same, read from this session: no probe handle (whose set-up and teardown take tens
+    // of ms) when one is live.
+    QStringList choicesOf(const QString &option) const;
 
     void setProperty(const QString &name, const QVariant &value, Reply reply = {});
     void getProperty(const QString &name, Reply reply);

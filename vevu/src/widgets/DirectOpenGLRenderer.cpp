@@ -43,6 +43,28 @@ QWindow *DirectOpenGLRenderer::glWindow() const
     return window && window->handle() && window->supportsOpenGL() ? window : nullptr;
 }
 
+// In a program whose widgets are raster only, Qt makes this native window a raster surface: it is
+// made again as an OpenGL surface, which loads the OpenGL integration only now.
+QWindow *DirectOpenGLRenderer::remadeAsOpenGLWindow()
+{
+    QWindow *window = windowHandle();
+    if (!window || !window->handle() || window->surfaceType() != QSurface::RasterSurface)
+        return nullptr;
+    // Hidden around the change so that the new native window is mapped again.
+    const bool visible = isVisible();
+    const bool focused = hasFocus();
+    if (visible)
+        hide();
+    window->setSurfaceType(QSurface::OpenGLSurface);
+    window->destroy();
+    window->create();
+    if (visible)
+        show();
+    if (focused)
+        setFocus();
+    return glWindow();
+}
+
 bool DirectOpenGLRenderer::createGLContext(QWindow *window)
 {
     auto context = std::make_unique<QOpenGLContext>();
@@ -95,6 +117,19 @@ void DirectOpenGLRenderer::paintEvent(QPaintEvent *)
     paintNow();
 }
 
+void DirectOpenGLRenderer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The context (and with it the engine's render context) is made while the window system
+    // maps the window, on the offscreen surface, so that a load need not wait for the first
+    // expose.
+    if (!m_glContext) {
+        QWindow *window = glWindow();
+        if (window)
+            createGLContext(window);
+    }
+}
+
 void DirectOpenGLRenderer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -104,6 +139,8 @@ void DirectOpenGLRenderer::resizeEvent(QResizeEvent *event)
 void DirectOpenGLRenderer::paintNow()
 {
     QWindow *window = glWindow();
+    if (!window)
+        window = remadeAsOpenGLWindow();
     if (!window || !window->isExposed())
         return;
     if (!m_glContext && !createGLContext(window))

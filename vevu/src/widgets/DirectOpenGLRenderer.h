@@ -32,12 +32,15 @@ protected:
     void makeGLCurrent() override;
     void doneGLCurrent() override;
     void schedulePaint() override;
+    void paintNewPicture() override { paintNow(); }
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     // The native window while it exists and can take OpenGL.
     QWindow *glWindow() const;
+    QWindow *remadeAsOpenGLWindow();
     bool createGLContext(QWindow *window);
     void paintNow();
 

@@ -93,7 +93,7 @@ void OpenGLRenderer::createRenderContext()
     QObject::connect(m_context.get(), &MpvRenderContext::frameReady, m_context.get(), [this] {
         if (m_context && m_context->update()) {
             m_newPicture = true;
-            schedulePaint();
+            paintNewPicture();
         }
     });
 }
@@ -122,7 +122,7 @@ void OpenGLRenderer::paintFrame(unsigned framebuffer, int width, int height, QPa
     } else {
         m_context->renderOpenGL(static_cast<int>(framebuffer), width, height, true);
     }
-    if (filters().isEmpty())
+    if (!hasFilterToPaint())
         return;
     // A painter on a GL paint device draws into the bound frame buffer.
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -52,6 +52,8 @@ protected:
     virtual void doneGLCurrent() = 0;
     // Asks for a paint on the GUI thread soon.
     virtual void schedulePaint() = 0;
+    // A new engine picture is due: painted at once where the renderer can.
+    virtual void paintNewPicture() { schedulePaint(); }
 
     // A new GL context exists: the engine draws through it from now on.
     void glContextCreated();

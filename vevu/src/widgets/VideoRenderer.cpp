@@ -91,6 +91,24 @@ const char *VideoRenderer::name(VideoRendererId id)
     return nullptr;
 }
 
+bool VideoRenderer::usesOpenGL(VideoRendererId id)
+{
+    switch (id) {
+    case VideoRendererId_GLWidget:
+    case VideoRendererId_GLWidget2:
+    case VideoRendererId_OpenGLWidget:
+    case VideoRendererId_OpenGLWindow:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool VideoRenderer::composesIntoOpenGLWindow(VideoRendererId id)
+{
+    return id == VideoRendererId_OpenGLWidget;
+}
+
 VideoRenderer *VideoRenderer::create(VideoRendererId id)
 {
     switch (id) {

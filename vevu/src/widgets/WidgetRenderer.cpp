@@ -39,7 +39,9 @@ void WidgetRenderer::attachEngine(MpvSession *session, AVPlayer *player)
             connect(m_context.get(), &MpvRenderContext::frameReady, this, [this] {
                 if (m_context && m_context->update()) {
                     m_newPicture = true;
-                    update();
+                    // At once rather than on a later turn of the event loop: the picture is
+                    // due now.
+                    repaint();
                 }
             });
         }
@@ -125,8 +127,11 @@ void WidgetRenderer::paintEvent(QPaintEvent *event)
     }
     painter.end();
     paintFilters(this);
+    // Reported once the window system has the pixels: Qt sends the window's backing store to
+    // the server right after this paint, before the queued call runs.
     if (drawn && std::exchange(m_newPicture, false))
-        frameShown();
+        QMetaObject::invokeMethod(
+            this, [this] { frameShown(); }, Qt::QueuedConnection);
 }
 
 } // namespace VeVU

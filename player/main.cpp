@@ -78,17 +78,15 @@ QStringList registeredDecoderNames()
     return names;
 }
 
-// The plan with the names of -vo, -ao and -vd checked: unknown ones are reported and dropped.
-StartupPlan checkedPlan(const QOptions &options, const QStringList &arguments)
+// The names of -vo, -ao and -vd checked: unknown ones are reported and dropped.
+void checkNames(StartupPlan &plan)
 {
-    StartupPlan plan = StartupPlan::fromOptions(options, arguments);
     knownNames(QStringLiteral("vo"), {plan.rendererName}, rendererOptionNames());
     if (plan.hasAudioBackends)
         plan.audioBackends = knownNames(QStringLiteral("ao"), plan.audioBackends,
                                         VeVU::AudioOutput::backendsAvailable());
     plan.decoderNames =
         knownNames(QStringLiteral("vd"), plan.decoderNames, registeredDecoderNames());
-    return plan;
 }
 
 // Size and place the window once, before it is shown, so that the window manager maps it
@@ -177,7 +175,7 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const StartupPlan plan = checkedPlan(options, arguments);
+    StartupPlan plan = StartupPlan::fromOptions(options, arguments);
     startWithoutOpenGLFor(rendererId_from_opt_name(plan.rendererName));
 
     QApplication app(argc, argv);
@@ -188,6 +186,8 @@ int main(int argc, char *argv[])
     const QString launchDir = QDir::currentPath();
     QDir::setCurrent(QApplication::applicationDirPath());
     do_common_options(options);
+    // Reported once the log takes the messages.
+    checkNames(plan);
     load_qm({QStringLiteral("player")}, options.value(QStringLiteral("language")).toString());
     VeVU::setFFmpegLogLevel(options.value(QStringLiteral("ffmpeg-log")).toByteArray());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

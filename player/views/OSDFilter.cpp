@@ -13,6 +13,12 @@ void OSDFilter::showMessage(const QString &message)
     m_message = message;
 }
 
+bool OSDFilter::drawsNothing() const
+{
+    QMutexLocker lock(&m_messageMutex);
+    return showType() == ShowNone && m_message.isEmpty();
+}
+
 void OSDFilter::clearMessage()
 {
     showMessage(QString());

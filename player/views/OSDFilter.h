@@ -17,7 +17,7 @@ public:
     explicit OSDFilter(QObject *parent = nullptr);
 
     bool isSupported(VeVU::VideoFilterContext::Type type) const override;
-    bool drawsNothing() const override { return showType() == ShowNone; }
+    bool drawsNothing() const override;
 
     void showMessage(const QString &message);
     void clearMessage();

@@ -393,7 +393,10 @@ ClickableMenu *MainWindow::addRendererMenu()
         if (*id == VeVU::VideoRendererId_OpenGLWindow || *id == VeVU::VideoRendererId_GraphicsItem)
             continue;
         const char *name = VeVU::VideoRenderer::name(*id);
-        m_rendererActions.append(addChoice(m_rendererMenu, QString::fromLatin1(name), *id));
+        QAction *entry = addChoice(m_rendererMenu, QString::fromLatin1(name), *id);
+        // What this platform can never draw with is shown, but not offered.
+        entry->setEnabled(VeVU::VideoRenderer::isSupported(*id));
+        m_rendererActions.append(entry);
     }
     if (!m_rendererActions.isEmpty()) {
         m_rendererAction = m_rendererActions.first();

@@ -52,6 +52,9 @@ QString bufferSpeedText(qint64 bytesPerSecond)
     return QStringLiteral("%1B/s").arg(s, 6, 'f', 1);
 }
 
+// The renderer the player falls back to when the one asked for cannot draw here.
+constexpr VeVU::VideoRendererId kFallbackRendererId = VeVU::VideoRendererId_GLWidget2;
+
 } // namespace
 
 void MainWindow::setAudioBackends(const QStringList &backends)
@@ -101,9 +104,23 @@ void MainWindow::initPlayer()
     if (renderer && renderer->isAvailable() && renderer->widget()) {
         setRenderer(renderer);
     } else {
+        const QString problem = unavailableRendererText(renderer);
         delete renderer;
-        QMessageBox::critical(nullptr, QStringLiteral("VeVU"),
-                              tr("Video renderer is ") + tr("not availabe on your platform!"));
+        // The player still shows video: on the default renderer when that one can.
+        VeVU::VideoRenderer *fallback = VeVU::VideoRenderer::create(kFallbackRendererId);
+        if (fallback && fallback->isAvailable() && fallback->widget()) {
+            setRenderer(fallback);
+            qWarning().noquote() << "Video renderer is" << problem << "- using"
+                                 << VeVU::VideoRenderer::name(kFallbackRendererId);
+        } else {
+            delete fallback;
+        }
+        // Not waited for: the file asked for plays on meanwhile.
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("VeVU"),
+                                    tr("Video renderer is ") + problem, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
     }
     m_subtitleFilter->setPlayer(m_player);
 

@@ -180,6 +180,9 @@ private:
     void applyAudioFilters();
     void applyDecoderOptions(bool reportProblems = false);
     void applyBuffering();
+    bool hasVideoTrack() const;
+    void beginOutputHold();
+    void endOutputHold();
     void startProbe();
 
     std::unique_ptr<Private> d;

@@ -50,6 +50,9 @@ constexpr int kEndReasonError = 4;
 constexpr int kDefaultNotifyMs = 500;
 constexpr double kAssumedFps = 25.0;
 constexpr double kDefaultKyrFps = 25.0;
+// Longest wait for a new renderer to take the video, and for its first picture after that.
+constexpr int kOutputWaitMs = 10000;
+constexpr int kOutputSettleMs = 2000;
 
 bool isNetworkUrl(const QString &file)
 {
@@ -171,6 +174,13 @@ struct AVPlayer::Private {
     // at the next restart.
     enum SeekPhase { NoSeek, SeekAnswered, SeekRunning } seekPhase = NoSeek;
     bool awaitingFirstFrame = false;
+    // A renderer switch during playback: the engine waits paused (and its end of file does
+    // not count) until the new output has the video, then goes on where it was.
+    bool holdingForOutput = false;
+    bool resumeAfterHold = false;
+    bool outputGained = false; // the new output took the video; its first picture is coming
+    bool pauseWanted = false;  // the last pause state asked for or reported
+    QTimer holdTimer;
     qint64 notifiedPositionMs = -1;
     QList<QPointer<LibAVFilterVideo>> videoFilters;
     QList<QPointer<LibAVFilterAudio>> audioFilters;
@@ -233,6 +243,15 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
     connect(&d->notifyTimer, &QTimer::timeout, this, &AVPlayer::emitPosition);
     d->loadTimer.setSingleShot(true);
     connect(&d->loadTimer, &QTimer::timeout, this, &AVPlayer::onLoadTimeout);
+    d->holdTimer.setSingleShot(true);
+    connect(&d->holdTimer, &QTimer::timeout, this, &AVPlayer::endOutputHold);
+    connect(d->session, &MpvSession::videoOutputChanged, this, [this] {
+        // The new output opens with the engine's refresh seek; its end ends the hold.
+        if (d->holdingForOutput) {
+            d->outputGained = true;
+            d->holdTimer.start(kOutputSettleMs);
+        }
+    });
 }
 
 AVPlayer::~AVPlayer()
@@ -346,6 +365,7 @@ void AVPlayer::applyLoadOptions()
     s->setProperty(QStringLiteral("start"), m_startMs > 0
                                                 ? QString::number(m_startMs / 1000.0, 'f', 3)
                                                 : QStringLiteral("none"));
+    d->pauseWanted = false;
     s->setProperty(QStringLiteral("pause"), false); // a pause does not outlive its playback
     s->setProperty(QStringLiteral("speed"), qBound(0.01, m_speed, 100.0));
     s->setProperty(QStringLiteral("video-sync"), m_clock->syncMode());
@@ -398,6 +418,8 @@ void AVPlayer::finishStop(bool unload)
 {
     if (unload)
         d->session->command({QStringLiteral("stop")});
+    d->holdingForOutput = false;
+    d->holdTimer.stop();
     d->loading = false;
     d->seekPhase = Private::NoSeek;
     d->notifyTimer.stop();
@@ -416,7 +438,48 @@ void AVPlayer::pause(bool pausing)
 {
     if (!isPlaying())
         return;
+    if (d->holdingForOutput) {
+        // Applied when the new renderer has the video.
+        d->resumeAfterHold = !pausing;
+        if (pausing != m_paused) {
+            m_paused = pausing;
+            emit paused(pausing);
+        }
+        return;
+    }
+    d->pauseWanted = pausing;
     d->session->setProperty(QStringLiteral("pause"), pausing);
+}
+
+bool AVPlayer::hasVideoTrack() const
+{
+    for (const QVariant &t : qAsConst(d->tracks)) {
+        const QVariantMap track = t.toMap();
+        if (track.value(QStringLiteral("type")).toString() == QLatin1String("video")
+            && track.value(QStringLiteral("selected")).toBool())
+            return true;
+    }
+    return false;
+}
+
+void AVPlayer::beginOutputHold()
+{
+    if (!d->holdingForOutput)
+        d->resumeAfterHold = !d->pauseWanted;
+    d->holdingForOutput = true;
+    d->outputGained = false;
+    d->session->setProperty(QStringLiteral("pause"), true);
+    d->holdTimer.start(kOutputWaitMs);
+}
+
+void AVPlayer::endOutputHold()
+{
+    if (!d->holdingForOutput)
+        return;
+    d->holdingForOutput = false;
+    d->holdTimer.stop();
+    d->pauseWanted = !d->resumeAfterHold;
+    d->session->setProperty(QStringLiteral("pause"), d->pauseWanted);
 }
 
 void AVPlayer::togglePause()
@@ -542,6 +605,8 @@ void AVPlayer::onPlaybackRestarted()
         d->awaitingFirstFrame = false;
         setStatus(BufferedMedia);
     }
+    if (d->holdingForOutput && d->outputGained)
+        endOutputHold();
     d->passEnding = false;
     if (d->seekPhase == Private::SeekRunning) {
         d->seekPhase = Private::NoSeek;
@@ -569,6 +634,7 @@ void AVPlayer::onPassEnded()
         ++m_currentRepeat;
         d->session->command({QStringLiteral("seek"), QString::number(m_startMs / 1000.0, 'f', 3),
                              QStringLiteral("absolute+exact")});
+        d->pauseWanted = false;
         d->session->setProperty(QStringLiteral("pause"), false);
         emit started();
         return;
@@ -611,10 +677,13 @@ void AVPlayer::onEngineProperty(const QString &name, const QVariant &value)
             emit durationChanged(ms);
         }
     } else if (name == QLatin1String("eof-reached")) {
-        if (value.toBool() && isPlaying())
+        if (value.toBool() && isPlaying() && !d->holdingForOutput)
             onPassEnded();
     } else if (name == QLatin1String("pause")) {
         const bool now = value.toBool();
+        if (d->holdingForOutput)
+            return; // the hold's own pause
+        d->pauseWanted = now;
         if (now != m_paused && isPlaying()) {
             m_paused = now;
             emit paused(now);
@@ -1035,6 +1104,10 @@ void AVPlayer::setRenderer(VideoOutput *renderer)
 {
     if (renderer == m_renderer)
         return;
+    // The old output goes now, the new one takes the video when it can (an OpenGL renderer
+    // once shown): the playback waits for it at the position it had.
+    if (renderer && isPlaying() && hasVideoTrack())
+        beginOutputHold();
     if (m_renderer) {
         for (const QPointer<VideoFilter> &f : qAsConst(d->outputFilters))
             if (f)

@@ -168,16 +168,29 @@ void MpvSession::observe(const QString &name)
     mpv_observe_property(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_NODE);
 }
 
-void MpvSession::videoOutputGained()
+void MpvSession::videoOutputGained(const QString &vo)
 {
-    // Requests run in order after the context's own teardown of the previous video output.
-    // A change of "vo" alone is lost while the engine rebuilds its video chain for the new
-    // context, so the track is dropped and selected again: that always opens the output anew.
-    setProperty(QStringLiteral("vo"), QStringLiteral("libmpv"));
+    // Requests run in order after the teardown of the previous video output. A change of "vo"
+    // alone is lost while the engine rebuilds its video chain for the new output, so the track
+    // is dropped and selected again: that always opens the output anew.
+    setProperty(QStringLiteral("vo"), vo);
     if (m_videoTrack <= 0)
         return;
     setProperty(QStringLiteral("vid"), false);
-    setProperty(QStringLiteral("vid"), m_videoTrack);
+    setProperty(QStringLiteral("vid"), m_videoTrack, [this](int error, const QVariant &) {
+        if (error >= 0)
+            emit videoOutputChanged();
+    });
+}
+
+void MpvSession::releaseVideoOutput()
+{
+    // Without this the engine finds its output gone while it draws, calls that a failed
+    // initialisation of the output and ends the playback.
+    if (!m_handle || m_videoTrack <= 0)
+        return;
+    int off = 0;
+    mpv_set_property(m_handle, "vid", MPV_FORMAT_FLAG, &off);
 }
 
 void MpvSession::dispatch(const mpv_event &event)

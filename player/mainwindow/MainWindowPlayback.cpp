@@ -64,14 +64,16 @@ void MainWindow::setAudioBackends(const QStringList &backends)
 
 void MainWindow::setVideoDecoderNames(const QStringList &names)
 {
-    QStringList wanted;
-    for (const QString &name : names)
-        wanted.append(name.toLower());
+    // The order given is the priority; names this platform has no decoder for are dropped.
     QStringList kept;
-    for (VeVU::VideoDecoderId id : VeVU::VideoDecoder::registered()) {
-        const QString name = QString::fromLatin1(VeVU::VideoDecoder::name(id));
-        if (wanted.contains(name.toLower()))
-            kept.append(name);
+    for (const QString &name : names) {
+        const QString trimmed = name.trimmed();
+        const VeVU::VideoDecoderId id = VeVU::VideoDecoder::id(trimmed.toLatin1().constData());
+        QString known = id ? QString::fromLatin1(VeVU::VideoDecoder::name(id)) : QString();
+        if (trimmed.compare(QLatin1String("HW"), Qt::CaseInsensitive) == 0)
+            known = QStringLiteral("HW"); // every hardware decoder, see idsFromNames()
+        if (!known.isEmpty() && !kept.contains(known))
+            kept.append(known);
     }
     Config::instance().setDecoderPriorityNames(kept);
 }
@@ -143,6 +145,7 @@ void MainWindow::initPlayer()
             &MainWindow::onAVFilterAudioConfigChanged);
     connect(&config, &Config::bufferValueChanged, this, &MainWindow::onBufferValueChanged);
     connect(&config, &Config::abortOnTimeoutChanged, this, &MainWindow::onAbortOnTimeoutChanged);
+    connect(&config, &Config::timeoutChanged, this, &MainWindow::onAbortOnTimeoutChanged);
     connect(&config, &Config::captureDirChanged, this, &MainWindow::applyCaptureSettings);
     connect(&config, &Config::captureFormatChanged, this, &MainWindow::applyCaptureSettings);
     connect(&config, &Config::captureQualityChanged, this, &MainWindow::applyCaptureSettings);
@@ -163,6 +166,11 @@ void MainWindow::initPlayer()
     connect(m_player, &VeVU::AVPlayer::paused, this, &MainWindow::onPaused);
     connect(m_player, &VeVU::AVPlayer::speedChanged, this, &MainWindow::onSpeedChange);
     connect(m_player, &VeVU::AVPlayer::positionChanged, this, &MainWindow::onPositionChange);
+    // What the engine learns later (the probe's figures, the decoder that works) shows at once.
+    connect(m_player, &VeVU::AVPlayer::statisticsChanged, this, [this] {
+        if (m_statisticsView && m_statisticsView->isVisible())
+            m_statisticsView->setStatistics(m_player->statistics());
+    });
     connect(m_player->audio(), &VeVU::AudioOutput::volumeReported, this, &MainWindow::syncVolumeUi);
 
     connect(m_videoEQ, &VideoEQConfigPage::brightnessChanged, this,
@@ -513,8 +521,11 @@ void MainWindow::onBufferValueChanged()
 
 void MainWindow::onAbortOnTimeoutChanged()
 {
-    if (m_player)
-        m_player->setInterruptOnTimeout(Config::instance().abortOnTimeout());
+    if (!m_player)
+        return;
+    // The load under way takes both at once.
+    m_player->setInterruptTimeout(qint64(Config::instance().timeout() * 1000.0));
+    m_player->setInterruptOnTimeout(Config::instance().abortOnTimeout());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

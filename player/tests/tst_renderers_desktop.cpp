@@ -169,6 +169,10 @@ void tst_RenderersDesktop::initTestCase()
 void tst_RenderersDesktop::cleanup()
 {
     m_window.reset();
+    // Away from where the next window's controls will be: a move onto the point the pointer is
+    // already at never reports done.
+    static int corner = 0;
+    QVERIFY(DesktopInput::moveTo(QPoint(2 + corner++ % 8, 2)));
 }
 
 bool tst_RenderersDesktop::startPlaying(VeVU::VideoRendererId id, const QString &clip)

@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -157,6 +158,7 @@ struct AVPlayer::Private {
     MpvSession *session = nullptr;
     QTimer notifyTimer;
     QTimer loadTimer;
+    QElapsedTimer loadClock;
     // Each load gets a serial; the engine's answer to it names the playlist entry whose
     // start, load and end events are ours. Events of abandoned entries are ignored.
     quint64 loadSerial = 0;
@@ -180,6 +182,11 @@ struct AVPlayer::Private {
     bool resumeAfterHold = false;
     bool outputGained = false; // the new output took the video; its first picture is coming
     bool pauseWanted = false;  // the last pause state asked for or reported
+    // Hardware decoding in priority order: the method the engine tries now, those after it, and
+    // the decoders that did not work for this playback.
+    QString hwdecTrying;
+    QStringList hwdecQueue;
+    QStringList hwdecUnusable;
     QTimer holdTimer;
     qint64 notifiedPositionMs = -1;
     QList<QPointer<LibAVFilterVideo>> videoFilters;
@@ -221,7 +228,6 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
                                            "track-list",
                                            "aid",
                                            "hwdec-current",
-                                           "estimated-vf-fps",
                                            "file-format",
                                            "metadata",
                                            "video-params"};
@@ -320,6 +326,7 @@ void AVPlayer::play()
     d->passEnding = false;
     d->probed = MediaProbe::Result();
     d->engineValues.clear();
+    d->displayFps->store(0.0);
     d->tracks.clear();
     m_audioTracks.clear();
     m_currentAudioStream = -1;
@@ -346,7 +353,8 @@ void AVPlayer::play()
         d->activeEntry = result.toMap().value(QStringLiteral("playlist_entry_id")).toLongLong();
         catchUpWithEngine();
     });
-    d->loadTimer.start(static_cast<int>(qBound<qint64>(1, m_interruptTimeoutMs, 0x7fffffff)));
+    d->loadClock.start();
+    applyTimeout();
     if (!d->kyr.active) // libavformat knows no kyr streams
         startProbe();
 }
@@ -357,9 +365,7 @@ void AVPlayer::applyLoadOptions()
     s->setProperty(QStringLiteral("vo"), m_renderer
                                              ? QString::fromLatin1(m_renderer->engineVideoOutput())
                                              : QStringLiteral("null"));
-    // 0 leaves network waits to libavformat: without interruption a load may take its time.
-    s->setProperty(QStringLiteral("network-timeout"),
-                   m_interruptOnTimeout ? qMax<double>(1.0, m_interruptTimeoutMs / 1000.0) : 0.0);
+    applyTimeout();
     // Only a real start position: any value makes the engine seek at once, and a stream
     // that cannot seek would complain.
     s->setProperty(QStringLiteral("start"), m_startMs > 0
@@ -369,8 +375,7 @@ void AVPlayer::applyLoadOptions()
     s->setProperty(QStringLiteral("pause"), false); // a pause does not outlive its playback
     s->setProperty(QStringLiteral("speed"), qBound(0.01, m_speed, 100.0));
     s->setProperty(QStringLiteral("video-sync"), m_clock->syncMode());
-    s->setProperty(QStringLiteral("fps"), m_forcedFps > 0 ? m_forcedFps : 0.0);
-    s->setProperty(QStringLiteral("correct-pts"), m_forcedFps <= 0);
+    applyFrameRate();
     s->setProperty(QStringLiteral("audio-files"), m_externalAudio.isEmpty()
                                                       ? QStringList()
                                                       : QStringList{localPath(m_externalAudio)});
@@ -588,7 +593,7 @@ void AVPlayer::onFileEnded(qint64 entry, int reason, int engineError)
 
 void AVPlayer::onLoadTimeout()
 {
-    if (!d->loading || !m_interruptOnTimeout)
+    if (!d->loading || !m_interruptOnTimeout || m_interruptTimeoutMs <= 0)
         return;
     const qint64 timeout = m_interruptTimeoutMs;
     stop();
@@ -607,6 +612,8 @@ void AVPlayer::onPlaybackRestarted()
     }
     if (d->holdingForOutput && d->outputGained)
         endOutputHold();
+    if (!d->hwdecTrying.isEmpty())
+        checkHardwareDecoding();
     d->passEnding = false;
     if (d->seekPhase == Private::SeekRunning) {
         d->seekPhase = Private::NoSeek;
@@ -621,6 +628,40 @@ void AVPlayer::onPlaybackRestarted()
                                     emit seekFinished(m_positionMs);
                                 });
     }
+}
+
+// The engine has decoded pictures with the method it was given, or fallen back to software
+// because the method does not work here: then the next hardware decoder of the priority list
+// is tried (the engine decodes again from the current picture), and after the last one the
+// engine's software decoding stays.
+void AVPlayer::checkHardwareDecoding()
+{
+    const quint64 serial = d->activeSerial;
+    const QString tried = d->hwdecTrying;
+    d->session->getProperty(QStringLiteral("hwdec-current"), [this, serial,
+                                                              tried](int e, const QVariant &v) {
+        if (serial != d->activeSerial || tried != d->hwdecTrying || e < 0)
+            return;
+        const QString current = v.toString();
+        if (!current.isEmpty() && current != QLatin1String("no")) {
+            d->hwdecTrying.clear(); // it works
+            return;
+        }
+        const QString name =
+            QString::fromLatin1(VideoDecoder::name(EngineOptions::decoderForHwdec(tried)));
+        d->hwdecUnusable.append(name);
+        d->hwdecTrying = d->hwdecQueue.isEmpty() ? QString() : d->hwdecQueue.takeFirst();
+        emit statisticsChanged();
+        if (d->hwdecTrying.isEmpty()) {
+            qDebug().noquote() << "VeVU:" << name
+                               << "decoding does not work here: decoding in software";
+            return;
+        }
+        const QString next =
+            QString::fromLatin1(VideoDecoder::name(EngineOptions::decoderForHwdec(d->hwdecTrying)));
+        qDebug().noquote() << "VeVU:" << name << "decoding does not work here: trying" << next;
+        d->session->setProperty(QStringLiteral("hwdec"), d->hwdecTrying);
+    });
 }
 
 void AVPlayer::onPassEnded()
@@ -717,8 +758,6 @@ void AVPlayer::onEngineProperty(const QString &name, const QVariant &value)
         const QString method = value.toString();
         m_currentDecoder =
             QString::fromLatin1(VideoDecoder::name(EngineOptions::decoderForHwdec(method)));
-    } else if (name == QLatin1String("estimated-vf-fps")) {
-        d->displayFps->store(value.toDouble());
     }
 }
 
@@ -739,6 +778,12 @@ void AVPlayer::updateTracks(const QVariant &trackList)
 
 void AVPlayer::emitPosition()
 {
+    // The engine does not report changes of its frame rate estimate: it is asked.
+    const std::shared_ptr<std::atomic<double>> fps = d->displayFps;
+    d->session->getProperty(QStringLiteral("estimated-vf-fps"), [fps](int e, const QVariant &v) {
+        if (e >= 0 && v.isValid())
+            fps->store(v.toDouble());
+    });
     if (m_positionMs == d->notifiedPositionMs)
         return;
     d->notifiedPositionMs = m_positionMs;
@@ -826,7 +871,21 @@ void AVPlayer::setSpeed(double speed)
 
 void AVPlayer::setFrameRate(double fps)
 {
-    m_forcedFps = fps > 0 ? fps : 0;
+    const double forced = fps > 0 ? fps : 0;
+    if (forced == m_forcedFps)
+        return;
+    m_forcedFps = forced;
+    applyFrameRate();
+    // The engine times its video anew only when the video starts again: the running playback
+    // goes on from its picture at the new rate.
+    if ((isPlaying() || d->loading) && !d->kyr.active)
+        d->session->reselectVideo();
+}
+
+void AVPlayer::applyFrameRate()
+{
+    d->session->setProperty(QStringLiteral("fps"), m_forcedFps > 0 ? m_forcedFps : 0.0);
+    d->session->setProperty(QStringLiteral("correct-pts"), m_forcedFps <= 0);
 }
 
 void AVPlayer::setNotifyInterval(int ms)
@@ -840,9 +899,31 @@ void AVPlayer::setNotifyInterval(int ms)
 
 // ---- time-outs and buffering ----------------------------------------------------------
 
+void AVPlayer::setInterruptOnTimeout(bool interrupt)
+{
+    m_interruptOnTimeout = interrupt;
+    applyTimeout();
+}
+
 void AVPlayer::setInterruptTimeout(qint64 ms)
 {
-    m_interruptTimeoutMs = ms > 0 ? ms : 30000;
+    m_interruptTimeoutMs = ms > 0 ? ms : 0;
+    applyTimeout();
+}
+
+// For the load under way as well: its time-out counts from its start.
+void AVPlayer::applyTimeout()
+{
+    const bool limited = m_interruptOnTimeout && m_interruptTimeoutMs > 0;
+    // 0 leaves network waits to libavformat: without interruption a load may take its time.
+    d->session->setProperty(QStringLiteral("network-timeout"),
+                            limited ? qMax<double>(1.0, m_interruptTimeoutMs / 1000.0) : 0.0);
+    if (!d->loading || !limited) {
+        d->loadTimer.stop();
+        return;
+    }
+    const qint64 left = m_interruptTimeoutMs - d->loadClock.elapsed();
+    d->loadTimer.start(static_cast<int>(qBound<qint64>(0, left, 0x7fffffff)));
 }
 
 void AVPlayer::setBufferMode(int mode)
@@ -904,6 +985,9 @@ void AVPlayer::applyDecoderOptions(bool reportProblems)
                                 d->formatOptions, m_renderer != nullptr);
     for (auto it = options.values.cbegin(); it != options.values.cend(); ++it)
         d->session->setProperty(it.key(), it.value());
+    d->hwdecQueue = options.hardwareMethods;
+    d->hwdecTrying = d->hwdecQueue.isEmpty() ? QString() : d->hwdecQueue.takeFirst();
+    d->hwdecUnusable.clear();
     for (const QString &problem : qAsConst(options.problems))
         if (reportProblems)
             reportError(AVError(AVError::OptionError, problem));
@@ -1156,6 +1240,10 @@ Statistics AVPlayer::statistics() const
             s.video.decoder =
                 m_currentDecoder.isEmpty() ? QStringLiteral("FFmpeg") : m_currentDecoder;
             s.video.decoder_detail = decoderDescription(s.video.decoder);
+            if (!d->hwdecUnusable.isEmpty())
+                s.video.decoder_detail +=
+                    QLatin1Char(' ')
+                    + tr("(%1 did not work here)").arg(d->hwdecUnusable.join(QLatin1String(", ")));
             s.video.current_time = now;
         } else if (type == QLatin1String("audio")) {
             const int index = m_audioTracks.indexOf(track.value(QStringLiteral("id")).toInt());

@@ -183,6 +183,14 @@ void MpvSession::videoOutputGained(const QString &vo)
     });
 }
 
+void MpvSession::reselectVideo()
+{
+    if (m_videoTrack <= 0)
+        return;
+    setProperty(QStringLiteral("vid"), false);
+    setProperty(QStringLiteral("vid"), m_videoTrack);
+}
+
 void MpvSession::releaseVideoOutput()
 {
     // Without this the engine finds its output gone while it draws, calls that a failed

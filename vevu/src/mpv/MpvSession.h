@@ -47,6 +47,9 @@ public:
     // the engine closes its output at once, so that losing it is no failure of the playback.
     // Blocks until the engine did so; only for the rare moments an output goes.
     void releaseVideoOutput();
+    // Drops the playback's video track and selects it again: the engine starts its video
+    // anew with the current options, from the current picture.
+    void reselectVideo();
 
 signals:
     void propertyChanged(const QString &name, const QVariant &value);

@@ -60,7 +60,7 @@ QVector<VideoDecoderId> idsFromNames(const QStringList &names)
             continue;
         }
         const VideoDecoderId id = VideoDecoder::id(name.toLatin1().constData());
-        if (id != 0 && !ids.contains(id))
+        if (id != 0)
             ids.append(id);
     }
     return ids;

@@ -18,6 +18,7 @@
 #include <QIcon>
 #include <QStyleFactory>
 
+#include <clocale>
 #include <memory>
 
 namespace {
@@ -70,6 +71,9 @@ int main(int argc, char *argv[])
     applyOpenGLBackend(earlyBackend);
 
     QApplication app(argc, argv);
+    // The playback engine needs C numbers; set while the fewest threads run, since a change of
+    // locale is not safe while others read it.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     qDebug() << QApplication::arguments();
     QApplication::setApplicationName(QStringLiteral("Player"));

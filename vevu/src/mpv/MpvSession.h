@@ -31,6 +31,8 @@ public:
     static QString errorText(int error);
     // The choices of an engine option (such as "ao"), asked once from a private engine.
     static QStringList optionChoices(const QString &option);
+    // Sets LC_NUMERIC to "C" where it is not yet (the engine needs it).
+    static void useEngineNumericLocale();
 
     void setProperty(const QString &name, const QVariant &value, Reply reply = {});
     void getProperty(const QString &name, Reply reply);

@@ -33,6 +33,8 @@ private Q_SLOTS:
 private:
     // Waits for the program's top-level window and returns its X id, empty when none came.
     QString windowOf(QProcess &player);
+    // The program's visible top-level window now, empty when there is none.
+    static QString visibleWindow(QProcess &player);
 
     QTemporaryDir m_dir;
     QString m_clip;
@@ -54,16 +56,21 @@ void tst_StartupDesktop::initTestCase()
     QCOMPARE(ffmpeg.exitCode(), 0);
 }
 
+QString tst_StartupDesktop::visibleWindow(QProcess &player)
+{
+    return run(QStringLiteral("xdotool"),
+               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(player.processId()), QStringLiteral("--name"),
+                QStringLiteral("KYR Player")})
+        .section(QLatin1Char('\n'), 0, 0);
+}
+
 QString tst_StartupDesktop::windowOf(QProcess &player)
 {
     QString window;
     const bool found = QTest::qWaitFor(
         [&] {
-            window = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--pid"), QString::number(player.processId()),
-                          QStringLiteral("--name"), QStringLiteral("KYR Player")})
-                         .section(QLatin1Char('\n'), 0, 0);
+            window = visibleWindow(player);
             return !window.isEmpty() || player.state() == QProcess::NotRunning;
         },
         kWaitMs);
@@ -102,13 +109,18 @@ void tst_StartupDesktop::startsAndClosesCleanly()
                 },
                 kWaitMs));
         }
-        // As the window's close button does: through the window manager (which ignores the
-        // request while it does not manage the new window yet: asked again then).
+        // As the window's close button does: through the window manager. The toolkit may give
+        // the window a new X window when the renderer joins it, and the window manager ignores
+        // a window it does not manage yet: the window is looked up and asked again then.
         QElapsedTimer closing;
         closing.start();
-        do
-            run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), window});
-        while (!player.waitForFinished(1000) && closing.elapsed() < kWaitMs);
+        QString target = window;
+        do {
+            run(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), target});
+            const QString now = visibleWindow(player);
+            if (!now.isEmpty())
+                target = now;
+        } while (!player.waitForFinished(1000) && closing.elapsed() < kWaitMs);
         QVERIFY2(
             player.state() == QProcess::NotRunning,
             qPrintable(

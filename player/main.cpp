@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <clocale>
 #include <memory>
 
 namespace {
@@ -179,6 +180,9 @@ int main(int argc, char *argv[])
     startWithoutOpenGLFor(rendererId_from_opt_name(plan.rendererName));
 
     QApplication app(argc, argv);
+    // The playback engine needs C numbers; set while the fewest threads run, since a change of
+    // locale is not safe while others read it.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     qDebug() << QApplication::arguments();
     QApplication::setApplicationName(QStringLiteral("Player"));

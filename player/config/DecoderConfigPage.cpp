@@ -48,6 +48,17 @@ QVector<VideoDecoderId> idsFromNames(const QStringList &names)
     for (const QString &name : names) {
         if (name.isEmpty())
             continue;
+        // "HW" (the default "HW FFmpeg") stands for every hardware decoder of the platform, in
+        // registration order, where it is written.
+        if (name.compare(QLatin1String("HW"), Qt::CaseInsensitive) == 0) {
+            for (VideoDecoderId id : VideoDecoder::registered())
+                if (id != VeVU::VideoDecoderId_FFmpeg
+                    && !names.contains(QString::fromLatin1(VideoDecoder::name(id)),
+                                       Qt::CaseInsensitive)
+                    && !ids.contains(id))
+                    ids.append(id);
+            continue;
+        }
         const VideoDecoderId id = VideoDecoder::id(name.toLatin1().constData());
         if (id != 0)
             ids.append(id);

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -32,6 +33,23 @@ void clearFullScreen(QWidget *window)
 void toggleFullScreen(QWidget *window)
 {
     window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+}
+
+// Setting window flags on a shown window makes the toolkit destroy and create its native window
+// and those of its native children, which the renderers draw into. The window manager only needs
+// the new state of the window that exists: the flag is changed in place.
+void toggleStaysOnTop(QWidget *window)
+{
+    const Qt::WindowFlags flags = window->windowFlags() ^ Qt::WindowStaysOnTopHint;
+    QWindow *handle = window->windowHandle();
+    if (!handle || !window->testAttribute(Qt::WA_WState_Created)) {
+        window->setWindowFlags(flags);
+        window->show();
+        return;
+    }
+    window->overrideWindowFlags(flags);
+    handle->setFlags(flags);
+    window->show();
 }
 
 // The step grows with the volume so that quiet levels can be set finely.
@@ -222,9 +240,7 @@ bool EventFilter::handleKey(QKeyEvent *event)
         QWidget *active = QApplication::activeWindow();
         if (!active)
             return false;
-        QWidget *window = active->window();
-        window->setWindowFlags(window->windowFlags() ^ Qt::WindowStaysOnTopHint);
-        window->show();
+        toggleStaysOnTop(active->window());
         return true;
     }
     case Qt::Key_Left:

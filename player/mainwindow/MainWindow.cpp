@@ -452,7 +452,9 @@ ClickableMenu *MainWindow::addRendererMenu()
             continue;
         const char *name = VeVU::VideoRenderer::name(*id);
         QAction *action = addChoice(m_rendererMenu, QString::fromLatin1(name), *id);
-        if (!canSwitchTo(*id))
+        // What this platform can never draw with is shown, but not offered.
+        action->setEnabled(VeVU::VideoRenderer::isSupported(*id));
+        if (action->isEnabled() && !canSwitchTo(*id))
             markNeedsRestart(action);
         m_rendererActions.append(action);
     }

@@ -66,6 +66,8 @@ public:
 
     // Installs `renderer` as the video output; false when it cannot be used.
     bool setRenderer(VeVU::VideoRenderer *renderer);
+    // The message for a renderer that cannot draw here (nullptr: none was made).
+    static QString unavailableRendererText(const VeVU::VideoRenderer *renderer);
 
 signals:
     void ready();

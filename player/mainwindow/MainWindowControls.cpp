@@ -374,16 +374,27 @@ void MainWindow::changeVO(QAction *action)
     }
     VeVU::VideoRenderer *renderer = VeVU::VideoRenderer::create(action->data().toInt());
     if (!renderer || !renderer->isAvailable()) {
+        const QString problem = unavailableRendererText(renderer);
         delete renderer;
         action->setChecked(false);
-        QMessageBox::critical(nullptr, QStringLiteral("VeVU"),
-                              tr("not availabe on your platform!"));
+        QMessageBox::critical(nullptr, QStringLiteral("VeVU"), problem);
         return;
     }
     if (!setRenderer(renderer)) {
         action->setChecked(false);
         delete renderer;
     }
+}
+
+QString MainWindow::unavailableRendererText(const VeVU::VideoRenderer *renderer)
+{
+    const QString problem = renderer ? renderer->availabilityProblem() : QString();
+    if (problem.isEmpty())
+        return tr("not availabe on your platform!");
+    //: %1 the renderer's name, %2 why it cannot draw here
+    return tr("not availabe on your platform!") + QLatin1Char('\n')
+           + tr("%1: %2.").arg(QString::fromLatin1(VeVU::VideoRenderer::name(renderer->id())),
+                               problem);
 }
 
 bool MainWindow::setRenderer(VeVU::VideoRenderer *renderer)

@@ -55,6 +55,9 @@ QString bufferSpeedText(qint64 bytesPerSecond)
     return QStringLiteral("%1B/s").arg(s, 6, 'f', 1);
 }
 
+// The renderer the player falls back to when the one asked for cannot draw here.
+constexpr VeVU::VideoRendererId kFallbackRendererId = VeVU::VideoRendererId_GLWidget2;
+
 } // namespace
 
 void MainWindow::setAudioBackends(const QStringList &backends)
@@ -64,14 +67,16 @@ void MainWindow::setAudioBackends(const QStringList &backends)
 
 void MainWindow::setVideoDecoderNames(const QStringList &names)
 {
-    QStringList wanted;
-    for (const QString &name : names)
-        wanted.append(name.toLower());
+    // The order given is the priority; names this platform has no decoder for are dropped.
     m_runDecoderNames.clear();
-    for (VeVU::VideoDecoderId id : VeVU::VideoDecoder::registered()) {
-        const QString name = QString::fromLatin1(VeVU::VideoDecoder::name(id));
-        if (wanted.contains(name.toLower()))
-            m_runDecoderNames.append(name);
+    for (const QString &name : names) {
+        const QString trimmed = name.trimmed();
+        const VeVU::VideoDecoderId id = VeVU::VideoDecoder::id(trimmed.toLatin1().constData());
+        QString known = id ? QString::fromLatin1(VeVU::VideoDecoder::name(id)) : QString();
+        if (trimmed.compare(QLatin1String("HW"), Qt::CaseInsensitive) == 0)
+            known = QStringLiteral("HW"); // every hardware decoder, see idsFromNames()
+        if (!known.isEmpty() && !m_runDecoderNames.contains(known))
+            m_runDecoderNames.append(known);
     }
     // A choice the user makes in the settings afterwards wins over the command line.
     connect(
@@ -113,9 +118,23 @@ void MainWindow::initPlayer()
     if (renderer && renderer->isAvailable() && renderer->widget()) {
         setRenderer(renderer);
     } else {
+        const QString problem = unavailableRendererText(renderer);
         delete renderer;
-        QMessageBox::critical(nullptr, QStringLiteral("VeVU"),
-                              tr("Video renderer is ") + tr("not availabe on your platform!"));
+        // The player still shows video: on the default renderer when that one can.
+        VeVU::VideoRenderer *fallback = VeVU::VideoRenderer::create(kFallbackRendererId);
+        if (fallback && fallback->isAvailable() && fallback->widget()) {
+            setRenderer(fallback);
+            qWarning().noquote() << "Video renderer is" << problem << "- using"
+                                 << VeVU::VideoRenderer::name(kFallbackRendererId);
+        } else {
+            delete fallback;
+        }
+        // Not waited for: the file asked for plays on meanwhile.
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("VeVU"),
+                                    tr("Video renderer is ") + problem, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
     }
     m_subtitleFilter->setPlayer(m_player);
 
@@ -141,6 +160,7 @@ void MainWindow::initPlayer()
             &MainWindow::onAVFilterAudioConfigChanged);
     connect(&config, &Config::bufferValueChanged, this, &MainWindow::onBufferValueChanged);
     connect(&config, &Config::abortOnTimeoutChanged, this, &MainWindow::onAbortOnTimeoutChanged);
+    connect(&config, &Config::timeoutChanged, this, &MainWindow::onAbortOnTimeoutChanged);
     connect(&config, &Config::captureDirChanged, this, &MainWindow::applyCaptureSettings);
     connect(&config, &Config::captureFormatChanged, this, &MainWindow::applyCaptureSettings);
     connect(&config, &Config::captureQualityChanged, this, &MainWindow::applyCaptureSettings);
@@ -164,6 +184,11 @@ void MainWindow::initPlayer()
     connect(m_player, &VeVU::AVPlayer::speedChanged, this, &MainWindow::onSpeedChange);
     connect(m_player, &VeVU::AVPlayer::positionChanged, this, &MainWindow::onPositionChange);
     connect(m_player, &VeVU::AVPlayer::sourceChanged, this, &MainWindow::followPlayerSource);
+    // What the engine learns later (the probe's figures, the decoder that works) shows at once.
+    connect(m_player, &VeVU::AVPlayer::statisticsChanged, this, [this] {
+        if (m_statisticsView && m_statisticsView->isVisible())
+            m_statisticsView->setStatistics(m_player->statistics());
+    });
     connect(m_player->audio(), &VeVU::AudioOutput::volumeReported, this, &MainWindow::syncVolumeUi);
 
     connect(m_videoEQ, &VideoEQConfigPage::brightnessChanged, this,
@@ -670,8 +695,11 @@ void MainWindow::onBufferValueChanged()
 
 void MainWindow::onAbortOnTimeoutChanged()
 {
-    if (m_player)
-        m_player->setInterruptOnTimeout(Config::instance().abortOnTimeout());
+    if (!m_player)
+        return;
+    // The load under way takes both at once.
+    m_player->setInterruptTimeout(qint64(Config::instance().timeout() * 1000.0));
+    m_player->setInterruptOnTimeout(Config::instance().abortOnTimeout());
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

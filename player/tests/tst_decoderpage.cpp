@@ -111,7 +111,12 @@ void TestDecoderPage::convertsNamesAndIds_data()
     QTest::addColumn<QStringList>("known");
 
     QTest::newRow("unknown and empty dropped")
-        << QStringList{"HW", "", "FFmpeg", "nothing"} << QStringList{"FFmpeg"};
+        << QStringList{"", "FFmpeg", "nothing"} << QStringList{"FFmpeg"};
+    // "HW" stands for the hardware decoders not named otherwise, in registration order.
+    QTest::newRow("HW, the default")
+        << QStringList{"HW", "FFmpeg"} << QStringList{"VAAPI", "VDPAU", "CUDA", "FFmpeg"};
+    QTest::newRow("HW after a named one")
+        << QStringList{"vdpau", "hw", "FFmpeg"} << QStringList{"VDPAU", "VAAPI", "CUDA", "FFmpeg"};
     QTest::newRow("order and repeats kept")
         << QStringList{"CUDA", "FFmpeg", "CUDA"} << QStringList{"CUDA", "FFmpeg", "CUDA"};
     QTest::newRow("any case") << QStringList{"vaapi", "ffMPEG"} << QStringList{"VAAPI", "FFmpeg"};
@@ -134,8 +139,10 @@ void TestDecoderPage::buildsRowsFromStoredPriority_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("checked");
 
-    QTest::newRow("default with an unknown name")
-        << "HW FFmpeg" << kRegistered << QStringList{"FFmpeg"};
+    QTest::newRow("default: every hardware decoder, then FFmpeg")
+        << "HW FFmpeg" << QStringList{"VAAPI", "VDPAU", "CUDA", "FFmpeg"}
+        << QStringList{"VAAPI", "VDPAU", "CUDA", "FFmpeg"};
+    QTest::newRow("an unknown name") << "Nothing FFmpeg" << kRegistered << QStringList{"FFmpeg"};
     QTest::newRow("configured first")
         << "CUDA VAAPI" << QStringList{"CUDA", "VAAPI", "FFmpeg", "VDPAU"}
         << QStringList{"CUDA", "VAAPI"};

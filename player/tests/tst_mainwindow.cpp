@@ -540,7 +540,10 @@ void tst_MainWindow::unavailableRendererKeepsTheCurrentOne()
     findEntry(renderers, QString::fromLatin1(VeVU::VideoRenderer::name(VeVU::VideoRendererId_XV)))
         ->trigger();
     QCOMPARE(closer.titles, QStringList{QStringLiteral("VeVU")});
-    QCOMPARE(closer.texts, QStringList{QStringLiteral("not availabe on your platform!")});
+    // The offscreen platform has no X11 display: the box says so.
+    QCOMPARE(closer.texts, QStringList{QStringLiteral("not availabe on your platform!\nXVideo: it "
+                                                      "draws on an X11 display, and this session "
+                                                      "has none.")});
     QCOMPARE(renderer(), before);
     QCOMPARE(checkedEntries(renderers),
              QStringList{QString::fromLatin1(VeVU::VideoRenderer::name(before->id()))});

@@ -175,8 +175,11 @@ void StatisticsView::timerEvent(QTimerEvent *event)
         return;
     }
     if (m_currentVideoFps) {
-        const double fps = m_statistics.video_only.currentDisplayFPS();
-        m_currentVideoFps->setText(1, QString::number(fps, 'f', 2));
+        const QString fps = QString::number(m_statistics.video_only.currentDisplayFPS(), 'f', 2);
+        // A number equal to the text is taken for the same value and would stay as it is.
+        if (m_currentVideoFps->data(1, Qt::DisplayRole).type() != QVariant::String)
+            m_currentVideoFps->setData(1, Qt::DisplayRole, QVariant());
+        m_currentVideoFps->setText(1, fps);
     }
 }
 

@@ -88,7 +88,7 @@ private slots:
     void initTestCase();
     void playsEachVersion_data();
     void playsEachVersion();
-    void indexStopsAtDamagedHeader();
+    void indexSkipsDamagedHeader();
     void parallelDecodeMatchesTool_data();
     void parallelDecodeMatchesTool();
     void pauseAndSpeed();
@@ -146,6 +146,9 @@ void KyrTest::initTestCase()
     const int positions = 36 + KYR_QTBL_BLOCK_SIZE;
     QVERIFY(writeDamaged(media("damaged.kyr"), frame.offset + frame.size / 2, frame.size / 2 - 8));
     QVERIFY(writeDamaged(media("refused.kyr"), frame.offset + positions, 64));
+    // Its header damaged: the label, or the data length (beyond the file).
+    QVERIFY(writeDamaged(media("badlabel.kyr"), frame.offset, 3));
+    QVERIFY(writeDamaged(media("badlength.kyr"), frame.offset + 21, 1));
 }
 
 bool KyrTest::writeDamaged(const QString &out, qint64 from, int count)
@@ -263,8 +266,9 @@ QVector<QImage> KyrTest::capturedFrames(AVPlayer *player, const QVector<int> &fr
     return images;
 }
 
-// The frames before a damaged or truncated one stay playable; a file without frames is invalid.
-void KyrTest::indexStopsAtDamagedHeader()
+// A damaged header is skipped up to the next intact frame; the frames before a truncated one
+// stay playable; a file without frames is invalid.
+void KyrTest::indexSkipsDamagedHeader()
 {
     const QByteArray stream = readAll(media("v1.1.kyr"));
     const VeVU::KyrFrameIndex intact(media("v1.1.kyr"));
@@ -273,16 +277,17 @@ void KyrTest::indexStopsAtDamagedHeader()
         const char *name;
         QByteArray bytes;
         int frames;
+        int damaged; // the frame that stands for the damaged bytes, or -1
     };
     QByteArray badLabel = stream;
     badLabel[int(fifth)] = 'x';
     QByteArray hugeLength = stream;
     hugeLength[int(fifth) + 21] = char(0x7f); // data length beyond the file
     const Case cases[] = {
-        {"truncated", stream.left(int(intact.frame(7).offset) + 100), 7},
-        {"label", badLabel, 5},
-        {"length", hugeLength, 5},
-        {"other file", readAll(media("clip.y4m")).left(4096), 0},
+        {"truncated", stream.left(int(intact.frame(7).offset) + 100), 7, -1},
+        {"label", badLabel, kFrames, 5},
+        {"length", hugeLength, kFrames, 5},
+        {"other file", readAll(media("clip.y4m")).left(4096), 0, -1},
     };
     for (const Case &c : cases) {
         const QString path = media(QStringLiteral("index-%1.kyr").arg(QLatin1String(c.name)));
@@ -290,14 +295,23 @@ void KyrTest::indexStopsAtDamagedHeader()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(c.bytes);
         file.close();
-        if (c.frames > 0)
+        if (c.damaged >= 0)
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("frame %1 at offset %2 is damaged "
+                                                                ".*goes on at offset %3")
+                                                     .arg(c.damaged)
+                                                     .arg(intact.frame(c.damaged).offset)
+                                                     .arg(intact.frame(c.damaged + 1).offset)));
+        else if (c.frames > 0)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("stream ends")));
         const VeVU::KyrFrameIndex index(path);
         QCOMPARE(index.frameCount(), c.frames);
         QCOMPARE(index.isValid(), c.frames > 0);
         QCOMPARE(VeVU::KyrFrameIndex::isKyrFile(path), c.frames > 0);
-        for (int n = 0; n < c.frames; ++n)
+        for (int n = 0; n < c.frames; ++n) {
             QCOMPARE(index.frame(n).offset, intact.frame(n).offset);
+            QCOMPARE(index.frame(n).damaged, n == c.damaged);
+        }
     }
 }
 
@@ -474,8 +488,16 @@ void KyrTest::corruptedFramePlaysThrough_data()
 {
     QTest::addColumn<QString>("stream");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("decoded damaged") << QStringLiteral("damaged.kyr") << false;
-    QTest::newRow("refused") << QStringLiteral("refused.kyr") << true;
+    QTest::addColumn<QStringList>("warnings"); // logged, in order
+    const QString refusedWarning = QStringLiteral("frame 4 refused");
+    const QString skippedWarning = QStringLiteral("frame 4 at offset \\d+ is damaged");
+    QTest::newRow("decoded damaged") << QStringLiteral("damaged.kyr") << false << QStringList();
+    QTest::newRow("refused") << QStringLiteral("refused.kyr") << true
+                             << QStringList{refusedWarning};
+    QTest::newRow("label damaged")
+        << QStringLiteral("badlabel.kyr") << true << QStringList{skippedWarning, refusedWarning};
+    QTest::newRow("lengths damaged")
+        << QStringLiteral("badlength.kyr") << true << QStringList{skippedWarning, refusedWarning};
 }
 
 // A damaged frame is shown as decoded, or, when the decoder refuses it, skipped with a logged
@@ -486,14 +508,17 @@ void KyrTest::corruptedFramePlaysThrough()
         QSKIP("runs with the library");
     QFETCH(QString, stream);
     QFETCH(bool, refused);
+    QFETCH(QStringList, warnings);
     std::unique_ptr<AVPlayer> intact(TestMedia::quietPlayer(nullptr));
     QVERIFY(TestMedia::playAndWait(intact.get(), media("v1.1.kyr")));
     const QVector<QImage> expected = capturedFrames(intact.get(), {3, 4, 6});
     std::unique_ptr<AVPlayer> player(TestMedia::quietPlayer(nullptr));
     QSignalSpy errors(player.get(), &AVPlayer::error);
-    if (refused)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("frame 4 refused")));
+    for (const QString &warning : warnings)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QVERIFY(TestMedia::playAndWait(player.get(), media(stream)));
+    // Every frame is there: the damaged one stands in its own place.
+    QTRY_COMPARE_WITH_TIMEOUT(player->duration(), qint64(kFrames * kFrameMs), TestMedia::kWaitMs);
     const QVector<QImage> shown = capturedFrames(player.get(), {4, 6});
     QCOMPARE(shown[0].size(), QSize(kWidth, kHeight));
     QCOMPARE(meanDifference(shown[0], expected[0]) == 0.0, refused);

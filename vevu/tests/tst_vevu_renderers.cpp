@@ -254,17 +254,27 @@ void TestVeVURenderers::registryKnowsEveryId()
     QVERIFY(!VideoRenderer::name(1234));
     QVERIFY(!VideoRenderer::create(1234));
 
-    const QList<VideoRendererId> available = {VideoRendererId_Widget, VideoRendererId_GLWidget2,
+    // Built here: the QPainter and OpenGL renderers everywhere, the engine's own X11 outputs on
+    // an X11 display only (XVideo also needs an adaptor, which Xvfb has not).
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    const QList<VideoRendererId> available = {VideoRendererId_Widget, VideoRendererId_GLWidget,
+                                              VideoRendererId_GLWidget2,
                                               VideoRendererId_OpenGLWidget};
+    const QList<VideoRendererId> nativeX11 = {VideoRendererId_X11, VideoRendererId_XV};
     for (VideoRendererId id : expected) {
         std::unique_ptr<VideoRenderer> renderer(VideoRenderer::create(id));
-        QCOMPARE(renderer != nullptr, available.contains(id));
+        const bool built = available.contains(id) || nativeX11.contains(id);
+        QCOMPARE(renderer != nullptr, built);
+        QCOMPARE(VideoRenderer::isSupported(id), built);
         if (!renderer)
             continue;
         QCOMPARE(renderer->id(), id);
-        QVERIFY(renderer->isAvailable());
         QVERIFY(renderer->widget());
-        QCOMPARE(renderer->opengl() != nullptr, id != VideoRendererId_Widget);
+        const bool usable = available.contains(id) || (x11 && id == VideoRendererId_X11);
+        QCOMPARE(renderer->isAvailable(), usable);
+        QCOMPARE(renderer->availabilityProblem().isEmpty(), usable);
+        QCOMPARE(renderer->opengl() != nullptr,
+                 available.contains(id) && id != VideoRendererId_Widget);
     }
 }
 

@@ -69,11 +69,14 @@ public:
     void setSpeed(double speed);
     double speed() const { return m_speed; }
     // Frames per second to show the video at regardless of its time stamps; 0 switches off.
+    // Applies at once (a kyr stream takes it at its next start).
     void setFrameRate(double fps);
     double forcedFrameRate() const { return m_forcedFps; }
 
-    void setInterruptOnTimeout(bool interrupt) { m_interruptOnTimeout = interrupt; }
+    // Both apply at once, to a load under way too.
+    void setInterruptOnTimeout(bool interrupt);
     bool isInterruptOnTimeout() const { return m_interruptOnTimeout; }
+    // 0 or less: never interrupted.
     void setInterruptTimeout(qint64 ms);
     qint64 interruptTimeout() const { return m_interruptTimeoutMs; }
     void setBufferMode(int mode);
@@ -173,6 +176,7 @@ private:
     void onFileEnded(qint64 entry, int reason, int engineError);
     void onPlaybackRestarted();
     void onPassEnded();
+    void checkHardwareDecoding();
     void onLoadTimeout();
     void finishStart();
     void finishStop(bool unload);
@@ -187,6 +191,11 @@ private:
     void applyAudioFilters();
     void applyDecoderOptions(bool reportProblems = false);
     void applyBuffering();
+    void applyTimeout();
+    void applyFrameRate();
+    bool hasVideoTrack() const;
+    void beginOutputHold();
+    void endOutputHold();
     void startProbe();
 
     std::unique_ptr<Private> d;

@@ -15,10 +15,12 @@ namespace VeVU {
 class OpenGLVideo;
 class VideoReadyNotifier;
 
-// Renderer ids. Those available here: VideoRendererId_Widget (QPainter on the engine's
-// software output), VideoRendererId_GLWidget2 (OpenGL straight into a native child window) and
-// VideoRendererId_OpenGLWidget (OpenGL in a QOpenGLWidget). The others are known by name only:
-// create() gives nullptr for them.
+// Renderer ids. Those this framework builds: VideoRendererId_Widget (QPainter on the engine's
+// software output), VideoRendererId_GLWidget2 (OpenGL straight into a native child window),
+// VideoRendererId_OpenGLWidget and VideoRendererId_GLWidget (OpenGL in a QOpenGLWidget), and on
+// an X11 display VideoRendererId_X11 and VideoRendererId_XV (the engine's own X11 and XVideo
+// outputs in a native child window). The others are known by name only: create() gives nullptr
+// for them.
 constexpr VideoRendererId VideoRendererId_Widget = 0;
 constexpr VideoRendererId VideoRendererId_GLWidget = 1;
 constexpr VideoRendererId VideoRendererId_GLWidget2 = 2;
@@ -42,7 +44,8 @@ public:
     static VideoRendererId *next(VideoRendererId *id = nullptr);
     // The id's display name, nullptr for an unknown id.
     static const char *name(VideoRendererId id);
-    // A new renderer (without parent), nullptr for an id not available here.
+    // A new renderer (without parent), nullptr for an id this platform never has. A renderer
+    // may still be unavailable in this session (isAvailable(), availabilityProblem()).
     static VideoRenderer *create(VideoRendererId id);
     // Whether the renderer draws with OpenGL: such renderers need the windowing system's
     // OpenGL integration, which a program without it can leave unloaded.
@@ -51,6 +54,11 @@ public:
     // window must have been made with OpenGL (not so when the program's widgets are raster
     // only). The other OpenGL renderers draw into a native window of their own.
     static bool composesIntoOpenGLWindow(VideoRendererId id);
+    // Whether create() makes a renderer for the id on this platform.
+    static bool isSupported(VideoRendererId id);
+
+    // Why the renderer cannot show video in this session; empty when it can.
+    virtual QString availabilityProblem() const { return QString(); }
 
     // The OpenGL side for the user shader; nullptr for renderers without OpenGL.
     virtual OpenGLVideo *opengl() const { return nullptr; }

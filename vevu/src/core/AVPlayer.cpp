@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -52,6 +53,9 @@ constexpr int kDefaultNotifyMs = 500;
 constexpr double kAssumedFps = 25.0;
 constexpr double kDefaultKyrFps = 25.0;
 constexpr int kKyrDemuxerPictures = 3; // raw kyr pictures the demuxer reads ahead
+// Longest wait for a new renderer to take the video, and for its first picture after that.
+constexpr int kOutputWaitMs = 10000;
+constexpr int kOutputSettleMs = 2000;
 
 bool isNetworkUrl(const QString &file)
 {
@@ -164,6 +168,7 @@ struct AVPlayer::Private {
     MpvSession *session = nullptr;
     QTimer notifyTimer;
     QTimer loadTimer;
+    QElapsedTimer loadClock;
     // Each load gets a serial; the engine's answer to it names the playlist entry whose
     // start, load and end events are ours. Events of abandoned entries are ignored.
     quint64 loadSerial = 0;
@@ -182,6 +187,18 @@ struct AVPlayer::Private {
     enum SeekPhase { NoSeek, SeekAnswered, SeekRunning } seekPhase = NoSeek;
     bool awaitingFirstFrame = false;
     bool restartedWhileLoading = false; // the first picture came before the load finished
+    // A renderer switch during playback: the engine waits paused (and its end of file does
+    // not count) until the new output has the video, then goes on where it was.
+    bool holdingForOutput = false;
+    bool resumeAfterHold = false;
+    bool outputGained = false; // the new output took the video; its first picture is coming
+    bool pauseWanted = false;  // the last pause state asked for or reported
+    // Hardware decoding in priority order: the method the engine tries now, those after it, and
+    // the decoders that did not work for this playback.
+    QString hwdecTrying;
+    QStringList hwdecQueue;
+    QStringList hwdecUnusable;
+    QTimer holdTimer;
     qint64 notifiedPositionMs = -1;
     QList<QPointer<LibAVFilterVideo>> videoFilters;
     QList<QPointer<LibAVFilterAudio>> audioFilters;
@@ -222,7 +239,6 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
                                            "track-list",
                                            "aid",
                                            "hwdec-current",
-                                           "estimated-vf-fps",
                                            "file-format",
                                            "metadata",
                                            "video-params"};
@@ -249,6 +265,15 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
     connect(&d->notifyTimer, &QTimer::timeout, this, &AVPlayer::emitPosition);
     d->loadTimer.setSingleShot(true);
     connect(&d->loadTimer, &QTimer::timeout, this, &AVPlayer::onLoadTimeout);
+    d->holdTimer.setSingleShot(true);
+    connect(&d->holdTimer, &QTimer::timeout, this, &AVPlayer::endOutputHold);
+    connect(d->session, &MpvSession::videoOutputChanged, this, [this] {
+        // The new output opens with the engine's refresh seek; its end ends the hold.
+        if (d->holdingForOutput) {
+            d->outputGained = true;
+            d->holdTimer.start(kOutputSettleMs);
+        }
+    });
 }
 
 AVPlayer::~AVPlayer()
@@ -318,6 +343,7 @@ void AVPlayer::play()
     d->passEnding = false;
     d->probed = MediaProbe::Result();
     d->engineValues.clear();
+    d->displayFps->store(0.0);
     d->tracks.clear();
     m_audioTracks.clear();
     m_currentAudioStream = -1;
@@ -344,7 +370,8 @@ void AVPlayer::play()
         d->activeEntry = result.toMap().value(QStringLiteral("playlist_entry_id")).toLongLong();
         catchUpWithEngine();
     });
-    d->loadTimer.start(static_cast<int>(qBound<qint64>(1, m_interruptTimeoutMs, 0x7fffffff)));
+    d->loadClock.start();
+    applyTimeout();
     if (!d->kyr.active) // libavformat knows no kyr streams
         startProbe();
 }
@@ -355,19 +382,17 @@ void AVPlayer::applyLoadOptions()
     s->setProperty(QStringLiteral("vo"), m_renderer
                                              ? QString::fromLatin1(m_renderer->engineVideoOutput())
                                              : QStringLiteral("null"));
-    // 0 leaves network waits to libavformat: without interruption a load may take its time.
-    s->setProperty(QStringLiteral("network-timeout"),
-                   m_interruptOnTimeout ? qMax<double>(1.0, m_interruptTimeoutMs / 1000.0) : 0.0);
+    applyTimeout();
     // Only a real start position: any value makes the engine seek at once, and a stream
     // that cannot seek would complain.
     s->setProperty(QStringLiteral("start"), m_startMs > 0
                                                 ? QString::number(m_startMs / 1000.0, 'f', 3)
                                                 : QStringLiteral("none"));
+    d->pauseWanted = false;
     s->setProperty(QStringLiteral("pause"), false); // a pause does not outlive its playback
     s->setProperty(QStringLiteral("speed"), qBound(0.01, m_speed, 100.0));
     s->setProperty(QStringLiteral("video-sync"), m_clock->syncMode());
-    s->setProperty(QStringLiteral("fps"), m_forcedFps > 0 ? m_forcedFps : 0.0);
-    s->setProperty(QStringLiteral("correct-pts"), m_forcedFps <= 0);
+    applyFrameRate();
     s->setProperty(QStringLiteral("audio-files"), m_externalAudio.isEmpty()
                                                       ? QStringList()
                                                       : QStringList{localPath(m_externalAudio)});
@@ -415,6 +440,8 @@ void AVPlayer::finishStop(bool unload)
 {
     if (unload)
         d->session->command({QStringLiteral("stop")});
+    d->holdingForOutput = false;
+    d->holdTimer.stop();
     d->loading = false;
     d->seekPhase = Private::NoSeek;
     d->notifyTimer.stop();
@@ -433,7 +460,48 @@ void AVPlayer::pause(bool pausing)
 {
     if (!isPlaying())
         return;
+    if (d->holdingForOutput) {
+        // Applied when the new renderer has the video.
+        d->resumeAfterHold = !pausing;
+        if (pausing != m_paused) {
+            m_paused = pausing;
+            emit paused(pausing);
+        }
+        return;
+    }
+    d->pauseWanted = pausing;
     d->session->setProperty(QStringLiteral("pause"), pausing);
+}
+
+bool AVPlayer::hasVideoTrack() const
+{
+    for (const QVariant &t : qAsConst(d->tracks)) {
+        const QVariantMap track = t.toMap();
+        if (track.value(QStringLiteral("type")).toString() == QLatin1String("video")
+            && track.value(QStringLiteral("selected")).toBool())
+            return true;
+    }
+    return false;
+}
+
+void AVPlayer::beginOutputHold()
+{
+    if (!d->holdingForOutput)
+        d->resumeAfterHold = !d->pauseWanted;
+    d->holdingForOutput = true;
+    d->outputGained = false;
+    d->session->setProperty(QStringLiteral("pause"), true);
+    d->holdTimer.start(kOutputWaitMs);
+}
+
+void AVPlayer::endOutputHold()
+{
+    if (!d->holdingForOutput)
+        return;
+    d->holdingForOutput = false;
+    d->holdTimer.stop();
+    d->pauseWanted = !d->resumeAfterHold;
+    d->session->setProperty(QStringLiteral("pause"), d->pauseWanted);
 }
 
 void AVPlayer::togglePause()
@@ -547,7 +615,7 @@ void AVPlayer::onFileEnded(qint64 entry, int reason, int engineError)
 
 void AVPlayer::onLoadTimeout()
 {
-    if (!d->loading || !m_interruptOnTimeout)
+    if (!d->loading || !m_interruptOnTimeout || m_interruptTimeoutMs <= 0)
         return;
     const qint64 timeout = m_interruptTimeoutMs;
     stop();
@@ -566,6 +634,10 @@ void AVPlayer::onPlaybackRestarted()
         d->awaitingFirstFrame = false;
         setStatus(BufferedMedia);
     }
+    if (d->holdingForOutput && d->outputGained)
+        endOutputHold();
+    if (!d->hwdecTrying.isEmpty())
+        checkHardwareDecoding();
     d->passEnding = false;
     if (d->seekPhase == Private::SeekRunning) {
         d->seekPhase = Private::NoSeek;
@@ -582,6 +654,40 @@ void AVPlayer::onPlaybackRestarted()
     }
 }
 
+// The engine has decoded pictures with the method it was given, or fallen back to software
+// because the method does not work here: then the next hardware decoder of the priority list
+// is tried (the engine decodes again from the current picture), and after the last one the
+// engine's software decoding stays.
+void AVPlayer::checkHardwareDecoding()
+{
+    const quint64 serial = d->activeSerial;
+    const QString tried = d->hwdecTrying;
+    d->session->getProperty(QStringLiteral("hwdec-current"), [this, serial,
+                                                              tried](int e, const QVariant &v) {
+        if (serial != d->activeSerial || tried != d->hwdecTrying || e < 0)
+            return;
+        const QString current = v.toString();
+        if (!current.isEmpty() && current != QLatin1String("no")) {
+            d->hwdecTrying.clear(); // it works
+            return;
+        }
+        const QString name =
+            QString::fromLatin1(VideoDecoder::name(EngineOptions::decoderForHwdec(tried)));
+        d->hwdecUnusable.append(name);
+        d->hwdecTrying = d->hwdecQueue.isEmpty() ? QString() : d->hwdecQueue.takeFirst();
+        emit statisticsChanged();
+        if (d->hwdecTrying.isEmpty()) {
+            qDebug().noquote() << "VeVU:" << name
+                               << "decoding does not work here: decoding in software";
+            return;
+        }
+        const QString next =
+            QString::fromLatin1(VideoDecoder::name(EngineOptions::decoderForHwdec(d->hwdecTrying)));
+        qDebug().noquote() << "VeVU:" << name << "decoding does not work here: trying" << next;
+        d->session->setProperty(QStringLiteral("hwdec"), d->hwdecTrying);
+    });
+}
+
 void AVPlayer::onPassEnded()
 {
     if (d->passEnding || !isPlaying())
@@ -593,6 +699,7 @@ void AVPlayer::onPassEnded()
         ++m_currentRepeat;
         d->session->command({QStringLiteral("seek"), QString::number(m_startMs / 1000.0, 'f', 3),
                              QStringLiteral("absolute+exact")});
+        d->pauseWanted = false;
         d->session->setProperty(QStringLiteral("pause"), false);
         emit started();
         return;
@@ -635,10 +742,13 @@ void AVPlayer::onEngineProperty(const QString &name, const QVariant &value)
             emit durationChanged(ms);
         }
     } else if (name == QLatin1String("eof-reached")) {
-        if (value.toBool() && isPlaying())
+        if (value.toBool() && isPlaying() && !d->holdingForOutput)
             onPassEnded();
     } else if (name == QLatin1String("pause")) {
         const bool now = value.toBool();
+        if (d->holdingForOutput)
+            return; // the hold's own pause
+        d->pauseWanted = now;
         if (now != m_paused && isPlaying()) {
             m_paused = now;
             emit paused(now);
@@ -672,8 +782,6 @@ void AVPlayer::onEngineProperty(const QString &name, const QVariant &value)
         const QString method = value.toString();
         m_currentDecoder =
             QString::fromLatin1(VideoDecoder::name(EngineOptions::decoderForHwdec(method)));
-    } else if (name == QLatin1String("estimated-vf-fps")) {
-        d->displayFps->store(value.toDouble());
     }
 }
 
@@ -694,6 +802,12 @@ void AVPlayer::updateTracks(const QVariant &trackList)
 
 void AVPlayer::emitPosition()
 {
+    // The engine does not report changes of its frame rate estimate: it is asked.
+    const std::shared_ptr<std::atomic<double>> fps = d->displayFps;
+    d->session->getProperty(QStringLiteral("estimated-vf-fps"), [fps](int e, const QVariant &v) {
+        if (e >= 0 && v.isValid())
+            fps->store(v.toDouble());
+    });
     if (m_positionMs == d->notifiedPositionMs)
         return;
     d->notifiedPositionMs = m_positionMs;
@@ -787,7 +901,21 @@ void AVPlayer::setSpeed(double speed)
 
 void AVPlayer::setFrameRate(double fps)
 {
-    m_forcedFps = fps > 0 ? fps : 0;
+    const double forced = fps > 0 ? fps : 0;
+    if (forced == m_forcedFps)
+        return;
+    m_forcedFps = forced;
+    applyFrameRate();
+    // The engine times its video anew only when the video starts again: the running playback
+    // goes on from its picture at the new rate.
+    if ((isPlaying() || d->loading) && !d->kyr.active)
+        d->session->reselectVideo();
+}
+
+void AVPlayer::applyFrameRate()
+{
+    d->session->setProperty(QStringLiteral("fps"), m_forcedFps > 0 ? m_forcedFps : 0.0);
+    d->session->setProperty(QStringLiteral("correct-pts"), m_forcedFps <= 0);
 }
 
 void AVPlayer::setNotifyInterval(int ms)
@@ -801,9 +929,31 @@ void AVPlayer::setNotifyInterval(int ms)
 
 // ---- time-outs and buffering ----------------------------------------------------------
 
+void AVPlayer::setInterruptOnTimeout(bool interrupt)
+{
+    m_interruptOnTimeout = interrupt;
+    applyTimeout();
+}
+
 void AVPlayer::setInterruptTimeout(qint64 ms)
 {
-    m_interruptTimeoutMs = ms > 0 ? ms : 30000;
+    m_interruptTimeoutMs = ms > 0 ? ms : 0;
+    applyTimeout();
+}
+
+// For the load under way as well: its time-out counts from its start.
+void AVPlayer::applyTimeout()
+{
+    const bool limited = m_interruptOnTimeout && m_interruptTimeoutMs > 0;
+    // 0 leaves network waits to libavformat: without interruption a load may take its time.
+    d->session->setProperty(QStringLiteral("network-timeout"),
+                            limited ? qMax<double>(1.0, m_interruptTimeoutMs / 1000.0) : 0.0);
+    if (!d->loading || !limited) {
+        d->loadTimer.stop();
+        return;
+    }
+    const qint64 left = m_interruptTimeoutMs - d->loadClock.elapsed();
+    d->loadTimer.start(static_cast<int>(qBound<qint64>(0, left, 0x7fffffff)));
 }
 
 void AVPlayer::setBufferMode(int mode)
@@ -865,6 +1015,9 @@ void AVPlayer::applyDecoderOptions(bool reportProblems)
                                 d->formatOptions, m_renderer != nullptr);
     for (auto it = options.values.cbegin(); it != options.values.cend(); ++it)
         d->session->setProperty(it.key(), it.value());
+    d->hwdecQueue = options.hardwareMethods;
+    d->hwdecTrying = d->hwdecQueue.isEmpty() ? QString() : d->hwdecQueue.takeFirst();
+    d->hwdecUnusable.clear();
     for (const QString &problem : qAsConst(options.problems))
         if (reportProblems)
             reportError(AVError(AVError::OptionError, problem));
@@ -1065,6 +1218,10 @@ void AVPlayer::setRenderer(VideoOutput *renderer)
 {
     if (renderer == m_renderer)
         return;
+    // The old output goes now, the new one takes the video when it can (an OpenGL renderer
+    // once shown): the playback waits for it at the position it had.
+    if (renderer && isPlaying() && hasVideoTrack())
+        beginOutputHold();
     if (m_renderer) {
         for (const QPointer<VideoFilter> &f : qAsConst(d->outputFilters))
             if (f)
@@ -1113,6 +1270,10 @@ Statistics AVPlayer::statistics() const
             s.video.decoder =
                 m_currentDecoder.isEmpty() ? QStringLiteral("FFmpeg") : m_currentDecoder;
             s.video.decoder_detail = decoderDescription(s.video.decoder);
+            if (!d->hwdecUnusable.isEmpty())
+                s.video.decoder_detail +=
+                    QLatin1Char(' ')
+                    + tr("(%1 did not work here)").arg(d->hwdecUnusable.join(QLatin1String(", ")));
             s.video.current_time = now;
         } else if (type == QLatin1String("audio")) {
             const int index = m_audioTracks.indexOf(track.value(QStringLiteral("id")).toInt());

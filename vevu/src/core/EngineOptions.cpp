@@ -82,9 +82,9 @@ Result decoding(const QVector<VideoDecoderId> &priority, const QVariantHash &vid
                 bool hasRenderer)
 {
     Result result;
-    // The first decoder of the list decides the method; the engine takes one and falls back
-    // to software by itself. Every listed decoder contributes its options.
-    QString method;
+    // The hardware decoders before the first software one are tried in their order. Every
+    // listed decoder contributes its options.
+    bool softwareReached = false;
     for (VideoDecoderId id : priority) {
         std::unique_ptr<VideoDecoder> decoder(VideoDecoder::create(id));
         if (!decoder)
@@ -97,14 +97,19 @@ Result decoding(const QVector<VideoDecoderId> &priority, const QVariantHash &vid
         const QVariantMap own = decoder->engineOptions();
         for (auto it = own.cbegin(); it != own.cend(); ++it)
             result.values.insert(it.key(), it.value());
-        if (method.isEmpty())
-            method = decoder->hwdecName();
+        QString method = decoder->hwdecName();
+        if (method.isEmpty() || method == QLatin1String("no"))
+            softwareReached = true;
+        if (softwareReached || result.hardwareMethods.contains(method))
+            continue;
+        // Without a renderer frames must come back to system memory.
+        if (!hasRenderer && !method.endsWith(QLatin1String("-copy")))
+            method += QLatin1String("-copy");
+        result.hardwareMethods.append(method);
     }
-    // Without a renderer frames must come back to system memory.
-    if (!method.isEmpty() && method != QLatin1String("no") && !hasRenderer
-        && !method.endsWith(QLatin1String("-copy")))
-        method += QLatin1String("-copy");
-    result.values.insert(QStringLiteral("hwdec"), method.isEmpty() ? QStringLiteral("no") : method);
+    result.values.insert(QStringLiteral("hwdec"), result.hardwareMethods.isEmpty()
+                                                      ? QStringLiteral("no")
+                                                      : result.hardwareMethods.first());
     result.values.insert(
         QStringLiteral("vd-lavc-o"),
         checkedOptions(videoCodecOptions, avcodec_get_class(), "video codec", result.problems));

@@ -19,6 +19,10 @@ QVariantMap initial();
 struct Result {
     QVariantMap values;
     QStringList problems; // options the engine would not understand, left out
+    // The engine's hardware decoding methods in priority order, up to the first software
+    // decoder: "hwdec" is set to the first, the player moves on when one does not work here
+    // (the engine takes one method at a time and falls back to software by itself).
+    QStringList hardwareMethods;
 };
 
 // Decoder choice from priority ids and per-decoder property hashes, plus the codec and

@@ -5,6 +5,8 @@
 #include <QDebug>
 #include <QFile>
 
+#include <cstring>
+
 namespace VeVU {
 
 namespace {
@@ -114,12 +116,29 @@ KyrFrameIndex::KyrFrameIndex(const QString &path) : m_path(path)
     const qint64 fileSize = file.size();
     qint64 offset = 0;
     uint8_t header[kMaxHeaderSize];
+    const uint8_t *mapped = nullptr; // for the search after damage only
     while (offset < fileSize) {
         const qint64 got =
             file.seek(offset) ? file.read(reinterpret_cast<char *>(header), kMaxHeaderSize) : -1;
-        if (got < 5 || !add(header, offset, fileSize))
+        if (got >= 5 && add(header, offset, fileSize)) {
+            offset += m_frames.constLast().size;
+            continue;
+        }
+        if (m_frames.isEmpty() || (!mapped && !(mapped = file.map(0, fileSize))))
             break;
-        offset += m_frames.constLast().size;
+        const qint64 next = nextIntactFrame(mapped, offset, fileSize);
+        if (next < 0 || next - offset > INT32_MAX)
+            break;
+        qWarning().noquote() << QStringLiteral("VeVU: %1: frame %2 at offset %3 is damaged (%4): "
+                                               "skipped, the stream goes on at offset %5")
+                                    .arg(path)
+                                    .arg(m_frames.size())
+                                    .arg(offset)
+                                    .arg(m_error)
+                                    .arg(next);
+        m_error.clear();
+        m_frames.append(Frame{offset, qint32(next - offset), false, true});
+        offset = next;
     }
     if (offset < fileSize) {
         if (m_error.isEmpty())
@@ -175,6 +194,30 @@ bool KyrFrameIndex::add(const uint8_t *header, qint64 offset, qint64 fileSize)
     }
     m_frames.append(Frame{offset, qint32(h.total), h.thumbnail});
     return true;
+}
+
+bool KyrFrameIndex::intactFrameAt(const uint8_t *file, qint64 offset, qint64 fileSize) const
+{
+    if (fileSize - offset < headerSize(m_version) || file[offset + 4] != m_version
+        || !hasLabel(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(file + offset), kLabelSize)))
+        return false;
+    const Header h = parse(file + offset, m_version);
+    return h.total > 0 && h.total <= fileSize - offset && h.width == m_width && h.height == m_height
+           && h.format == m_format;
+}
+
+qint64 KyrFrameIndex::nextIntactFrame(const uint8_t *file, qint64 from, qint64 fileSize) const
+{
+    for (qint64 at = from + 1; at + kLabelSize <= fileSize; ++at) {
+        const void *label = memchr(file + at, 'k', size_t(fileSize - at));
+        if (!label)
+            return -1;
+        at = static_cast<const uint8_t *>(label) - file;
+        if (intactFrameAt(file, at, fileSize))
+            return at;
+    }
+    return -1;
 }
 
 QString KyrFrameIndex::versionName() const

@@ -16,14 +16,18 @@ public:
         qint64 offset = 0;
         qint32 size = 0;
         bool thumbnail = false;
+        bool damaged = false; // the bytes between two intact frames
     };
 
     // True when data starts with the frame label of a kyr stream.
     static bool hasLabel(const QByteArray &data);
     static bool isKyrFile(const QString &path);
 
-    // Reads the headers of path. The walk stops at the first header that is damaged or
-    // inconsistent with the first frame (logged); the frames before it stay playable.
+    // Reads the headers of path. A header that is damaged or inconsistent with the first frame
+    // makes the walk look for the next intact frame: the bytes up to it are indexed as one
+    // damaged frame (which the decoder refuses, so the frame before it is shown in its place)
+    // and the walk goes on from there (logged). Without a later intact frame the stream ends
+    // before the damage; the frames before it stay playable.
     explicit KyrFrameIndex(const QString &path);
 
     bool isValid() const { return !m_frames.isEmpty(); }
@@ -45,6 +49,10 @@ public:
 
 private:
     bool add(const uint8_t *header, qint64 offset, qint64 fileSize);
+    // Whether a frame consistent with the first one starts at offset.
+    bool intactFrameAt(const uint8_t *file, qint64 offset, qint64 fileSize) const;
+    // The offset of the next intact frame after `from`, or -1.
+    qint64 nextIntactFrame(const uint8_t *file, qint64 from, qint64 fileSize) const;
 
     QString m_path;
     QString m_error;

@@ -100,6 +100,8 @@ bool KyrParallelDecoder::decodeOrReplace(KyrFrameDecoder &decoder, int n,
 {
     const auto decodeFrame = [&](int i) {
         const KyrFrameIndex::Frame &frame = m_index.frame(i);
+        if (frame.damaged)
+            return -1; // not a frame at all
         return decoder.decode(m_frames + frame.offset, frame.size, picture.data());
     };
     const int result = decodeFrame(n);

@@ -16,7 +16,9 @@ MpvRenderContext::~MpvRenderContext()
     if (!m_context)
         return;
     mpv_render_context_set_update_callback(m_context, nullptr, nullptr);
-    // Freeing the context drops the engine's video track: the next context selects it again.
+    // The next context (or output) selects the video track again.
+    if (m_session)
+        m_session->releaseVideoOutput();
     mpv_render_context_free(m_context);
 }
 
@@ -32,7 +34,7 @@ bool MpvRenderContext::create(void *params)
         return false;
     }
     mpv_render_context_set_update_callback(m_context, &MpvRenderContext::onUpdate, this);
-    m_session->videoOutputGained();
+    m_session->videoOutputGained(QStringLiteral("libmpv"));
     return true;
 }
 

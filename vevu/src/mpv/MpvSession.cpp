@@ -7,6 +7,7 @@
 #include <QMutex>
 
 #include <clocale>
+#include <cstring>
 
 namespace VeVU {
 
@@ -14,8 +15,7 @@ MpvSession::MpvSession(const QVariantMap &initialOptions, const QByteArray &requ
                        QObject *parent)
     : QObject(parent)
 {
-    // The engine parses and prints numbers with the C locale only.
-    std::setlocale(LC_NUMERIC, "C");
+    useEngineNumericLocale();
     m_handle = mpv_create();
     if (!m_handle) {
         qWarning("VeVU: the playback engine could not be created");
@@ -46,6 +46,16 @@ MpvSession::~MpvSession()
     mpv_terminate_destroy(m_handle);
 }
 
+void MpvSession::useEngineNumericLocale()
+{
+    // The engine parses and prints numbers with the C locale only. Changing the locale is not
+    // safe while other threads read it (the engine's own, the toolkit's, the media probe's):
+    // only when it is not "C" already, which the program ensures at its start.
+    const char *numeric = std::setlocale(LC_NUMERIC, nullptr);
+    if (!numeric || std::strcmp(numeric, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
+}
+
 QString MpvSession::errorText(int error)
 {
     return QString::fromUtf8(mpv_error_string(error));
@@ -58,11 +68,15 @@ QStringList MpvSession::optionChoices(const QString &option)
     QMutexLocker lock(&mutex);
     if (cache.contains(option))
         return cache.value(option);
-    std::setlocale(LC_NUMERIC, "C");
+    useEngineNumericLocale();
     QStringList choices;
     if (mpv_handle *probe = mpv_create()) {
-        mpv_set_option_string(probe, "vo", "null");
-        mpv_set_option_string(probe, "ao", "null");
+        // Nothing of the engine but its option table: no scripts, no configuration, no devices.
+        for (const char *option : {"vo", "ao"})
+            mpv_set_option_string(probe, option, "null");
+        for (const char *option : {"config", "load-scripts", "ytdl", "load-stats-overlay",
+                                   "load-osd-console", "load-auto-profiles", "terminal", "osc"})
+            mpv_set_option_string(probe, option, "no");
         if (mpv_initialize(probe) >= 0) {
             const QByteArray name = "option-info/" + option.toUtf8() + "/choices";
             if (char *text = mpv_get_property_string(probe, name.constData())) {
@@ -181,16 +195,37 @@ void MpvSession::observe(const QString &name)
     mpv_observe_property(m_handle, id, name.toUtf8().constData(), MPV_FORMAT_NODE);
 }
 
-void MpvSession::videoOutputGained()
+void MpvSession::videoOutputGained(const QString &vo)
 {
-    // Requests run in order after the context's own teardown of the previous video output.
-    // A change of "vo" alone is lost while the engine rebuilds its video chain for the new
-    // context, so the track is dropped and selected again: that always opens the output anew.
-    setProperty(QStringLiteral("vo"), QStringLiteral("libmpv"));
+    // Requests run in order after the teardown of the previous video output. A change of "vo"
+    // alone is lost while the engine rebuilds its video chain for the new output, so the track
+    // is dropped and selected again: that always opens the output anew.
+    setProperty(QStringLiteral("vo"), vo);
+    if (m_videoTrack <= 0)
+        return;
+    setProperty(QStringLiteral("vid"), false);
+    setProperty(QStringLiteral("vid"), m_videoTrack, [this](int error, const QVariant &) {
+        if (error >= 0)
+            emit videoOutputChanged();
+    });
+}
+
+void MpvSession::reselectVideo()
+{
     if (m_videoTrack <= 0)
         return;
     setProperty(QStringLiteral("vid"), false);
     setProperty(QStringLiteral("vid"), m_videoTrack);
+}
+
+void MpvSession::releaseVideoOutput()
+{
+    // Without this the engine finds its output gone while it draws, calls that a failed
+    // initialisation of the output and ends the playback.
+    if (!m_handle || m_videoTrack <= 0)
+        return;
+    int off = 0;
+    mpv_set_property(m_handle, "vid", MPV_FORMAT_FLAG, &off);
 }
 
 void MpvSession::dispatch(const mpv_event &event)

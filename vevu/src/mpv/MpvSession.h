@@ -34,6 +34,8 @@ public:
     // The same, read from this session: no probe handle (whose set-up and teardown take tens
     // of ms) when one is live.
     QStringList choicesOf(const QString &option) const;
+    // Sets LC_NUMERIC to "C" where it is not yet (the engine needs it).
+    static void useEngineNumericLocale();
 
     void setProperty(const QString &name, const QVariant &value, Reply reply = {});
     void getProperty(const QString &name, Reply reply);
@@ -42,9 +44,17 @@ public:
 
     // Opaque access for the video output bindings living beside this class.
     mpv_handle *handle() const { return m_handle; }
-    // Called by a new render context: it switches the playback to the render API and selects
-    // the video track again (freeing the previous context, or one being made, drops it).
-    void videoOutputGained();
+    // Called by a new video output (a render context, or a native window for the engine's own
+    // outputs): it switches the playback to `vo` and selects the video track again, which
+    // opens the output anew.
+    void videoOutputGained(const QString &vo);
+    // Called before a video output goes (a render context freed, a native window destroyed):
+    // the engine closes its output at once, so that losing it is no failure of the playback.
+    // Blocks until the engine did so; only for the rare moments an output goes.
+    void releaseVideoOutput();
+    // Drops the playback's video track and selects it again: the engine starts its video
+    // anew with the current options, from the current picture.
+    void reselectVideo();
 
 signals:
     void propertyChanged(const QString &name, const QVariant &value);
@@ -56,6 +66,8 @@ signals:
     void seekStarted();
     void playbackRestarted();
     void videoReconfigured();
+    // A new video output took over the playback's video track.
+    void videoOutputChanged();
     void logMessage(const QString &prefix, const QString &level, const QString &text);
 
 private:

@@ -1,6 +1,7 @@
 #include <VeVU/VideoRenderer.h>
 
 #include "DirectOpenGLRenderer.h"
+#include "NativeWindowRenderer.h"
 #include "OpenGLWidgetRenderer.h"
 #include "VideoReadyNotifier.h"
 #include "WidgetRenderer.h"
@@ -113,13 +114,37 @@ VideoRenderer *VideoRenderer::create(VideoRendererId id)
 {
     switch (id) {
     case VideoRendererId_OpenGLWidget:
+    case VideoRendererId_GLWidget:
         return new OpenGLWidgetRenderer(id);
     case VideoRendererId_GLWidget2:
         return new DirectOpenGLRenderer(id);
     case VideoRendererId_Widget:
         return new WidgetRenderer;
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    case VideoRendererId_X11:
+    case VideoRendererId_XV:
+        return new NativeWindowRenderer(id);
+#endif
     default:
         return nullptr;
+    }
+}
+
+bool VideoRenderer::isSupported(VideoRendererId id)
+{
+    switch (id) {
+    case VideoRendererId_OpenGLWidget:
+    case VideoRendererId_GLWidget:
+    case VideoRendererId_GLWidget2:
+    case VideoRendererId_Widget:
+        return true;
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    case VideoRendererId_X11:
+    case VideoRendererId_XV:
+        return true;
+#endif
+    default:
+        return false;
     }
 }
 

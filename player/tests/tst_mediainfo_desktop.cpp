@@ -47,20 +47,26 @@ class BoxWatcher : public QObject
 public:
     BoxWatcher()
     {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box || !box->isVisible())
-                    continue;
-                texts.append(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        });
+        // Boxes still up from an earlier test are not this one's.
+        closeBoxes();
+        connect(&m_timer, &QTimer::timeout, this, [this] { texts.append(closeBoxes()); });
         m_timer.start(50);
     }
     QStringList texts;
 
 private:
+    static QStringList closeBoxes()
+    {
+        QStringList closed;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            if (!box || !box->isVisible())
+                continue;
+            closed.append(box->text());
+            box->done(QMessageBox::Ok);
+        }
+        return closed;
+    }
     QTimer m_timer;
 };
 
@@ -250,21 +256,16 @@ void tst_MediaInfoDesktop::forcedFrameRateAppliesAtOnce()
 void tst_MediaInfoDesktop::decoderPriorityIsTheOrderGiven_data()
 {
     QTest::addColumn<QStringList>("given");
-    QTest::addColumn<QStringList>("stored");
     QTest::addColumn<QStringList>("tried"); // the hardware decoders that were tried, in order
     QTest::newRow("vaapi;ffmpeg") << QStringList{QStringLiteral("vaapi"), QStringLiteral("ffmpeg")}
-                                  << QStringList{QStringLiteral("VAAPI"), QStringLiteral("FFmpeg")}
                                   << QStringList{QStringLiteral("VAAPI")};
     QTest::newRow("vdpau;vaapi;ffmpeg")
         << QStringList{QStringLiteral("vdpau"), QStringLiteral("vaapi"), QStringLiteral("ffmpeg")}
-        << QStringList{QStringLiteral("VDPAU"), QStringLiteral("VAAPI"), QStringLiteral("FFmpeg")}
         << QStringList{QStringLiteral("VDPAU"), QStringLiteral("VAAPI")};
     QTest::newRow("hw;ffmpeg, the default")
         << QStringList{QStringLiteral("hw"), QStringLiteral("ffmpeg")}
-        << QStringList{QStringLiteral("HW"), QStringLiteral("FFmpeg")}
         << QStringList{QStringLiteral("VAAPI"), QStringLiteral("VDPAU"), QStringLiteral("CUDA")};
     QTest::newRow("ffmpeg;vaapi") << QStringList{QStringLiteral("ffmpeg"), QStringLiteral("vaapi")}
-                                  << QStringList{QStringLiteral("FFmpeg"), QStringLiteral("VAAPI")}
                                   << QStringList();
 }
 
@@ -275,11 +276,12 @@ void tst_MediaInfoDesktop::decoderPriorityIsTheOrderGiven()
     if (QFileInfo::exists(QStringLiteral("/dev/dri")))
         QSKIP("needs a machine without video decoding hardware");
     QFETCH(QStringList, given);
-    QFETCH(QStringList, stored);
     QFETCH(QStringList, tried);
     MessageLog log;
     startWindow();
+    const QStringList stored = Config::instance().decoderPriorityNames();
     m_window->setVideoDecoderNames(given);
+    // The order is this run's: the stored priority stays as the settings have it.
     QCOMPARE(Config::instance().decoderPriorityNames(), stored);
     QVERIFY(startPlaying(m_h264Clip));
     StatisticsView *info = openInfo();
@@ -348,7 +350,7 @@ void tst_MediaInfoDesktop::noTimeOutNeverAborts()
     QTest::qWait(31000);
     QCOMPARE(player()->mediaStatus(), VeVU::LoadingMedia);
     QCOMPARE(errors.size(), 0);
-    QCOMPARE(boxes.texts, QStringList());
+    QVERIFY2(boxes.texts.isEmpty(), qPrintable(boxes.texts.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(tst_MediaInfoDesktop)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPoint>
 #include <QProcess>
@@ -29,7 +31,10 @@ inline bool xdotool(const QStringList &arguments)
     return true;
 }
 
-inline QString number(int value) { return QString::number(value); }
+inline QString number(int value)
+{
+    return QString::number(value);
+}
 
 // Raises and focuses the top-level window of `widget` through the window manager.
 inline bool activate(QWidget *widget)
@@ -46,8 +51,15 @@ inline bool activate(QWidget *widget)
 
 inline bool moveTo(QPoint global)
 {
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), number(global.x()),
-                    number(global.y())});
+    // Not --sync: it waits for a motion event, and a move onto the point the pointer is at
+    // already makes none.
+    if (!xdotool({QStringLiteral("mousemove"), number(global.x()), number(global.y())}))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (QCursor::pos() != global && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    return QCursor::pos() == global;
 }
 
 // Moves onto the point of `widget` (its own coordinates, the middle by default).
@@ -68,12 +80,36 @@ inline bool release(int button = 1)
     return xdotool({QStringLiteral("mouseup"), number(button)});
 }
 
-inline bool click(QWidget *widget, QPoint local = QPoint(-1, -1), int button = 1,
-                  int repeat = 1)
+inline bool click(QWidget *widget, QPoint local = QPoint(-1, -1), int button = 1, int repeat = 1)
 {
-    return moveTo(widget, local) &&
-           xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), number(repeat),
-                    number(button)});
+    return moveTo(widget, local)
+           && xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), number(repeat),
+                       number(button)});
+}
+
+// A drag with the left button from `from` to `to` in `steps` moves, as one xdotool run: once a
+// drag starts, this process sits in the drag's own event loop until the button is released, so
+// the whole gesture must be under way before that loop starts. True when it ran through.
+inline bool drag(QPoint from, QPoint to, int steps = 8)
+{
+    QStringList gesture{QStringLiteral("mousemove"), number(from.x()), number(from.y()),
+                        QStringLiteral("mousedown"), QStringLiteral("1")};
+    for (int step = 1; step <= steps; ++step) {
+        const QPoint at = from + (to - from) * step / steps;
+        gesture << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
+                << number(at.x()) << number(at.y());
+    }
+    gesture << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mouseup")
+            << QStringLiteral("1");
+    QProcess xdotool;
+    xdotool.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), gesture);
+    if (!xdotool.waitForStarted())
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (xdotool.state() != QProcess::NotRunning && clock.elapsed() < 10000)
+        QTest::qWait(20);
+    return xdotool.state() == QProcess::NotRunning && xdotool.exitCode() == 0;
 }
 
 // Keys by their X names ("space", "f", "ctrl+o", "Escape"), to whatever has the focus.
@@ -94,8 +130,7 @@ inline bool keyUp(const QString &keys)
 
 inline bool type(const QString &text)
 {
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                    text});
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
 }
 
 // What the X server shows under `widget` right now (its native window or its area of the

@@ -39,7 +39,9 @@ DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
 # openbox announces itself on the root window once it manages windows.
-openbox --config-file /dev/null >/dev/null 2>&1 &
+# An empty configuration of its own: the defaults, nothing of the user's.
+echo '<openbox_config xmlns="http://openbox.org/3.4/rc"/>' >"$work/rc.xml"
+openbox --config-file "$work/rc.xml" >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

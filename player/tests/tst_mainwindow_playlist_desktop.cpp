@@ -101,22 +101,7 @@ void TestMainWindowPlayListDesktop::hoverAndSelectionInTheMenu()
         view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).center());
     const QPoint to = view->viewport()->mapToGlobal(
         view->visualRect(view->model()->index(4, 0)).topLeft() + QPoint(40, 4));
-    QStringList gesture{"mousemove", QString::number(from.x()), QString::number(from.y()),
-                        "mousedown", "1"};
-    for (int step = 1; step <= 8; ++step) {
-        const QPoint at = from + (to - from) * step / 8;
-        gesture << "sleep"
-                << "0.05"
-                << "mousemove" << QString::number(at.x()) << QString::number(at.y());
-    }
-    gesture << "sleep"
-            << "0.2"
-            << "mouseup"
-            << "1";
-    QProcess xdotool;
-    xdotool.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), gesture);
-    QVERIFY(xdotool.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 10000);
+    QVERIFY(DesktopInput::drag(from, to));
     QTRY_COMPARE(list->itemAt(3).url(), QStringLiteral("/media/clip-0.mkv"));
     QCOMPARE(list->itemAt(0).url(), QStringLiteral("/media/clip-1.mkv"));
     QCOMPARE(list->count(), 5);

@@ -184,25 +184,7 @@ void TestPlayListDesktop::dragMovesAnEntry()
     const QPoint from = viewport()->mapToGlobal(rowCentre(0));
     const QPoint to = viewport()->mapToGlobal(
         view()->visualRect(view()->model()->index(3, 0)).topLeft() + QPoint(40, 4));
-    // One xdotool run for the whole gesture: once the drag starts, this process sits in the
-    // drag's own event loop until the button is released.
-    QStringList gesture{"mousemove", QString::number(from.x()), QString::number(from.y()),
-                        "mousedown", "1"};
-    for (int step = 1; step <= 8; ++step) {
-        const QPoint at = from + (to - from) * step / 8;
-        gesture << "sleep"
-                << "0.05"
-                << "mousemove" << QString::number(at.x()) << QString::number(at.y());
-    }
-    gesture << "sleep"
-            << "0.2"
-            << "mouseup"
-            << "1";
-    QProcess xdotool;
-    xdotool.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), gesture);
-    QVERIFY(xdotool.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 10000);
-    QCOMPARE(xdotool.exitCode(), 0);
+    QVERIFY(DesktopInput::drag(from, to));
     QTRY_COMPARE(m_list->itemAt(2).url(), entry(0).url());
     QCOMPARE(m_list->itemAt(0).url(), entry(1).url());
     QCOMPARE(m_list->itemAt(3).url(), entry(3).url());

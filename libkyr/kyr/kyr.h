@@ -403,7 +403,8 @@ KYR_API int jpeg_cpu_huff_encode_uninit(enc_info_t *handle);
 
 /* Encodes one frame from src (src_len bytes, a whole picture) into dst (capacity bytes).
  * *out_len receives the frame's length, also when it does not fit or dst is null (then -1 and
- * nothing is written): a call with a null dst learns the size a frame needs. The pass variants write the header of a frame coded elsewhere (use_cpu 0). */
+ * nothing is written): a call with a null dst learns the size a frame needs. The pass
+ * variants write the header of a frame coded elsewhere (use_cpu 0). */
 KYR_API int kyr_enc_encode(enc_info_t *handle, const uint8_t *src, int src_len, uint8_t *dst,
                            int *out_len, int capacity);
 KYR_API int kyr_enc_encode_rgb(enc_info_t *handle, const uint8_t *src, int src_len, uint8_t *dst,

@@ -552,11 +552,10 @@ void AVPlayer::finishStart()
     if (!m_externalAudio.isEmpty())
         selectExternalAudio();
     emit started();
-    // A fast load restarts the engine before the replies that finish it arrive.
-    if (std::exchange(d->restartedWhileLoading, false) && d->awaitingFirstFrame) {
-        d->awaitingFirstFrame = false;
-        setStatus(BufferedMedia);
-    }
+    // A fast load restarts the engine before the replies that finish it arrive: that restart
+    // counts now (the buffered state, the check of hardware decoding).
+    if (std::exchange(d->restartedWhileLoading, false))
+        onPlaybackRestarted();
 }
 
 void AVPlayer::onAudioOpenChanged(bool open)

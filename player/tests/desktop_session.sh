@@ -38,17 +38,23 @@ done
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
 export DBUS_SESSION_BUS_ADDRESS
 
-# openbox announces itself on the root window once it manages windows.
-# An empty configuration of its own: the defaults, nothing of the user's.
+# An empty configuration of its own: the defaults, nothing of the user's. openbox announces
+# itself on the root window once it manages windows; on a loaded machine that can take a while,
+# and a window manager that gave up is started once more.
 echo '<openbox_config xmlns="http://openbox.org/3.4/rc"/>' >"$work/rc.xml"
-openbox --config-file "$work/rc.xml" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in 1 2; do
+    openbox --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
+    wm=$!
+    pids+=("$wm")
+    for _ in $(seq 300); do
+        wm_ready && break
+        kill -0 "$wm" 2>/dev/null || break
+        sleep 0.1
+    done
+    wm_ready && break
 done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    { echo "desktop_session: openbox did not start" >&2; exit 1; }
+wm_ready || { echo "desktop_session: openbox did not start:" >&2; cat "$work/openbox.log" >&2; exit 1; }
 
 export QT_QPA_PLATFORM=xcb
 set +e

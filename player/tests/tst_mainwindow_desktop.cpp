@@ -187,7 +187,15 @@ T *visibleTopLevel()
 bool duringModal(const std::function<bool()> &opening, const std::function<void()> &steps)
 {
     bool done = false;
-    QTimer::singleShot(300, [&] {
+    // The steps run once the popup or dialog is up, from inside its own event loop; on a
+    // loaded machine the opening input can take longer than any fixed delay, and steps run
+    // before it would end up beneath the loop they are meant to close.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget())
+            return;
+        poll.stop();
         steps();
         // What a failed step left open would hold the test in its loop.
         while (QWidget *popup = QApplication::activePopupWidget())
@@ -196,6 +204,7 @@ bool duringModal(const std::function<bool()> &opening, const std::function<void(
             modal->close();
         done = true;
     });
+    poll.start();
     if (!opening())
         return false;
     QElapsedTimer watch;

@@ -1,6 +1,7 @@
 #include "Config.h"
 
 #include "OldDataMigration.h"
+#include "PlayHistory.h"
 #include "appDataDir.h"
 #include "writeSettingsAtomically.h"
 
@@ -9,11 +10,7 @@
 #include <QFile>
 #include <QMetaEnum>
 #include <QSettings>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStandardPaths>
-
-#include <algorithm>
 
 namespace {
 
@@ -90,12 +87,6 @@ QString fileBaseName(const QString &name)
     return name.isEmpty() ? QCoreApplication::applicationName() : name;
 }
 
-// The process-wide default connection, without opening it.
-QSqlDatabase historyDatabase()
-{
-    return QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-}
-
 QString historyDatabasePath(const QString &name)
 {
     return appDataDir() + QStringLiteral("/%1.db").arg(fileBaseName(name));
@@ -160,7 +151,7 @@ public:
     QString fragPostProcess = kDefaultFragPostProcess;
     int bufferValue = -1;
 
-    QVariantList history;
+    PlayHistory history;
 };
 
 QString Config::Data::name;
@@ -204,6 +195,7 @@ Config::Config() : d(new Data)
             .run(QCoreApplication::applicationName() + QLatin1String(".ini"), d->iniPath);
     }
 
+    connect(&d->history, &PlayHistory::changed, this, &Config::historyChanged);
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &Config::save);
     reload();
@@ -435,49 +427,15 @@ QVariantHash Config::avformatOptions() const
 
 QVariantList Config::history() const
 {
-    return d->history;
+    return d->history.entries();
 }
 
 void Config::reload()
 {
-    openHistoryDatabase();
-    readHistory();
+    d->history.reload(historyDatabasePath(Data::name));
     d->loading = true;
     readSettings();
     d->loading = false;
-}
-
-void Config::openHistoryDatabase()
-{
-    if (historyDatabase().isOpen())
-        return;
-    // A connection that failed to open earlier is reused rather than registered twice.
-    QSqlDatabase db = QSqlDatabase::contains()
-                          ? historyDatabase()
-                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
-    db.setDatabaseName(historyDatabasePath(Data::name));
-    if (!db.open()) {
-        qWarning("error open db");
-        return;
-    }
-    QSqlQuery(db).exec(QStringLiteral("CREATE TABLE IF NOT EXISTS history (url TEXT primary key, "
-                                      "start BIGINT, duration BIGINT)"));
-}
-
-void Config::readHistory()
-{
-    d->history.clear();
-    const QSqlDatabase db = historyDatabase();
-    QSqlQuery query(db);
-    if (!db.isOpen() || !query.exec(QStringLiteral("SELECT * FROM history")))
-        return;
-    while (query.next()) {
-        QVariantMap entry;
-        entry[QStringLiteral("url")] = query.value(0).toString();
-        entry[QStringLiteral("start")] = query.value(1).toLongLong();
-        entry[QStringLiteral("duration")] = query.value(2).toLongLong();
-        d->history.append(entry);
-    }
 }
 
 void Config::readSettings()
@@ -691,54 +649,17 @@ bool Config::reset()
 
 void Config::addHistory(const QVariantMap &entry)
 {
-    d->history.prepend(entry);
-    Q_EMIT historyChanged();
-    const QSqlDatabase db = historyDatabase();
-    QSqlQuery query(db);
-    const bool prepared =
-        db.isOpen()
-        && query.prepare(QStringLiteral(
-            "INSERT INTO history (url, start, duration) VALUES (:url, :start, :duration)"));
-    if (!prepared)
-        qWarning("error prepare sql query");
-    query.bindValue(QStringLiteral(":url"), entry.value(QStringLiteral("url")).toString());
-    query.bindValue(QStringLiteral(":start"), entry.value(QStringLiteral("start")).toLongLong());
-    query.bindValue(QStringLiteral(":duration"),
-                    entry.value(QStringLiteral("duration")).toLongLong());
-    if (!prepared || !query.exec())
-        qWarning("failed to add history: %d", db.isOpen() ? 1 : 0);
+    d->history.add(entry);
 }
 
 void Config::removeHistory(const QString &url)
 {
-    const int before = d->history.size();
-    d->history.erase(std::remove_if(d->history.begin(), d->history.end(),
-                                    [&url](const QVariant &entry) {
-                                        return entry.toMap().value(QStringLiteral("url")).toString()
-                                               == url;
-                                    }),
-                     d->history.end());
-    if (d->history.size() == before)
-        return;
-    Q_EMIT historyChanged();
-    const QSqlDatabase db = historyDatabase();
-    QSqlQuery query(db);
-    const bool prepared =
-        db.isOpen() && query.prepare(QStringLiteral("DELETE FROM history WHERE url = :url"));
-    query.bindValue(QStringLiteral(":url"), url);
-    if (!prepared || !query.exec())
-        qWarning("failed to remove history");
+    d->history.remove(url);
 }
 
 void Config::clearHistory()
 {
-    if (d->history.isEmpty())
-        return;
     d->history.clear();
-    Q_EMIT historyChanged();
-    const QSqlDatabase db = historyDatabase();
-    if (!db.isOpen() || !QSqlQuery(db).exec(QStringLiteral("DELETE FROM history")))
-        qWarning("failed to clear history");
 }
 
 Config::OpenGLType Config::storedOpenGLType()

@@ -2,84 +2,16 @@
 
 #include "OldDataMigration.h"
 #include "PlayHistory.h"
+#include "SettingsTable.h"
 #include "appDataDir.h"
 #include "writeSettingsAtomically.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QMetaEnum>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
-
-const QString kDefaultFragSample =
-    QStringLiteral("// horizontal mirror effect\n"
-                   "vec4 sample2d(sampler2D tex, vec2 pos, int p) {\n"
-                   "    return texture(tex, vec2(1.0-pos.x, pos.y));\n"
-                   "}");
-const QString kDefaultFragPostProcess =
-    QStringLiteral("//negate color effect\n"
-                   "gl_FragColor.rgb = vec3(1.0-gl_FragColor.r, 1.0-gl_FragColor.g, "
-                   "1.0-gl_FragColor.b);");
-
-// Linux drivers give desktop OpenGL; OpenGL ES is what the other platforms' zero copy needs.
-Config::OpenGLType defaultOpenGLType()
-{
-#ifdef Q_OS_LINUX
-    return Config::Desktop;
-#else
-    return Config::OpenGLES;
-#endif
-}
-
-QByteArray openGLTypeName(Config::OpenGLType type)
-{
-    return QMetaEnum::fromType<Config::OpenGLType>().valueToKey(type);
-}
-
-// decoder/video/options/<decoder>/<property>: the options edited per decoder.
-QVariantHash readDecoderOptions(QSettings &settings)
-{
-    QVariantHash options;
-    settings.beginGroup(QStringLiteral("options"));
-    for (const QString &decoder : settings.childGroups()) {
-        settings.beginGroup(decoder);
-        QVariantHash values;
-        for (const QString &key : settings.childKeys())
-            values.insert(key, settings.value(key));
-        settings.endGroup();
-        options.insert(decoder, values);
-    }
-    settings.endGroup();
-    return options;
-}
-
-void writeDecoderOptions(QSettings &settings, const QVariantHash &options)
-{
-    settings.remove(QStringLiteral("options"));
-    settings.beginGroup(QStringLiteral("options"));
-    for (auto decoder = options.cbegin(); decoder != options.cend(); ++decoder) {
-        const QVariantHash values = decoder.value().toHash();
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            settings.setValue(decoder.key() + QLatin1Char('/') + it.key(), it.value());
-    }
-    settings.endGroup();
-}
-
-QString defaultDocumentationUrl()
-{
-    return QStringLiteral("https://kyrplayer.org/documentation");
-}
-
-QFont defaultSubtitleFont()
-{
-    QFont font;
-    font.setPointSize(20);
-    font.setWeight(QFont::Bold);
-    return font;
-}
 
 // The configuration name, or the application name when none was set.
 QString fileBaseName(const QString &name)
@@ -102,54 +34,55 @@ public:
     QString iniPath;
     bool loading = false;
 
+    // Set from settingsTable() before the first reload().
     QString logLevel;
-    QString language = QStringLiteral("system");
+    QString language;
     QString lastFile;
-    qreal timeout = 30.0;
-    bool abortOnTimeout = true;
-    qreal forceFrameRate = 0.0;
-    bool resumePlayback = false;
-    QString documentationUrl = defaultDocumentationUrl();
+    qreal timeout{};
+    bool abortOnTimeout{};
+    qreal forceFrameRate{};
+    bool resumePlayback{};
+    QString documentationUrl;
     QString donationUrl;
-    QStringList decoderPriorityNames{QStringLiteral("HW"), QStringLiteral("FFmpeg")};
-    bool zeroCopy = true;
+    QStringList decoderPriorityNames;
+    bool zeroCopy{};
     QVariantHash videoDecoderOptions;
     QString captureDir;
-    QString captureFormat = QStringLiteral("png");
-    int captureQuality = 100;
-    bool subtitleAutoLoad = true;
-    bool subtitleEnabled = true;
-    QStringList subtitleEngines{QStringLiteral("FFmpeg"), QStringLiteral("LibASS")};
-    qreal subtitleDelay = 0.0;
-    QFont subtitleFont = defaultSubtitleFont();
-    QColor subtitleColor = QColor(Qt::white);
-    QColor subtitleOutlineColor = QColor(Qt::blue);
-    bool subtitleOutline = true;
-    int subtitleBottomMargin = 8;
+    QString captureFormat;
+    int captureQuality{};
+    bool subtitleAutoLoad{};
+    bool subtitleEnabled{};
+    QStringList subtitleEngines;
+    qreal subtitleDelay{};
+    QFont subtitleFont;
+    QColor subtitleColor;
+    QColor subtitleOutlineColor;
+    bool subtitleOutline{};
+    int subtitleBottomMargin{};
     QString assFontFile;
-    bool assFontFileForced = false;
+    bool assFontFileForced{};
     QString assFontsDir;
-    bool previewEnabled = true;
-    int previewWidth = 160;
-    int previewHeight = 90;
-    bool avformatOptionsEnabled = false;
-    bool reduceBuffering = false;
-    unsigned int probeSize = 5000000;
-    int analyzeDuration = 5000000;
+    bool previewEnabled{};
+    int previewWidth{};
+    int previewHeight{};
+    bool avformatOptionsEnabled{};
+    bool reduceBuffering{};
+    unsigned int probeSize{};
+    int analyzeDuration{};
     QString avformatExtra;
-    bool avfilterVideoEnable = true;
+    bool avfilterVideoEnable{};
     QString avfilterVideoOptions;
-    bool avfilterAudioEnable = true;
+    bool avfilterAudioEnable{};
     QString avfilterAudioOptions;
-    bool egl = false;
-    OpenGLType openGLType = defaultOpenGLType();
-    QString anglePlatform = QStringLiteral("d3d9");
-    bool userShaderEnabled = false;
-    bool intermediateFBO = false;
+    bool egl{};
+    OpenGLType openGLType{};
+    QString anglePlatform;
+    bool userShaderEnabled{};
+    bool intermediateFBO{};
     QString fragHeader;
-    QString fragSample = kDefaultFragSample;
-    QString fragPostProcess = kDefaultFragPostProcess;
-    int bufferValue = -1;
+    QString fragSample;
+    QString fragPostProcess;
+    int bufferValue{};
 
     PlayHistory history;
 };
@@ -196,6 +129,7 @@ Config::Config() : d(new Data)
     }
 
     connect(&d->history, &PlayHistory::changed, this, &Config::historyChanged);
+    loadDefaults();
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &Config::save);
     reload();
@@ -438,104 +372,20 @@ void Config::reload()
     d->loading = false;
 }
 
+// The first load then reports only what the file changes.
+void Config::loadDefaults()
+{
+    d->loading = true;
+    for (const StoredSetting &setting : settingsTable())
+        setting.load(*this, setting.defaultValue);
+    d->loading = false;
+}
+
 void Config::readSettings()
 {
     QSettings settings(d->iniPath, QSettings::IniFormat);
-    setLogLevel(settings.value(QStringLiteral("log"), QString()).toString());
-    setLanguage(settings.value(QStringLiteral("language"), QStringLiteral("system")).toString());
-    setLastFile(settings.value(QStringLiteral("last_file"), QString()).toString());
-    setTimeout(settings.value(QStringLiteral("timeout"), 30.0).toReal());
-    setAbortOnTimeout(settings.value(QStringLiteral("abort_timeout"), true).toBool());
-    setForceFrameRate(settings.value(QStringLiteral("force_fps"), 0.0).toReal());
-    setResumePlayback(settings.value(QStringLiteral("resume"), false).toBool());
-    setDocumentationUrl(
-        settings.value(QStringLiteral("documentation_url"), defaultDocumentationUrl()).toString());
-    setDonationUrl(settings.value(QStringLiteral("donation_url"), QString()).toString());
-
-    settings.beginGroup(QStringLiteral("decoder/video"));
-    setDecoderPriorityNames(settings.value(QStringLiteral("priority"), QStringLiteral("HW FFmpeg"))
-                                .toString()
-                                .split(QLatin1Char(' '), Qt::SkipEmptyParts));
-    setZeroCopy(settings.value(QStringLiteral("zeroCopy"), true).toBool());
-    setVideoDecoderOptions(readDecoderOptions(settings));
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("capture"));
-    QString dir = settings.value(QStringLiteral("dir"), QString()).toString();
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    setCaptureDir(dir);
-    setCaptureFormat(settings.value(QStringLiteral("format"), QStringLiteral("png")).toString());
-    setCaptureQuality(settings.value(QStringLiteral("quality"), 100).toInt());
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("subtitle"));
-    setSubtitleAutoLoad(settings.value(QStringLiteral("autoLoad"), true).toBool());
-    setSubtitleEnabled(settings.value(QStringLiteral("enabled"), true).toBool());
-    setSubtitleEngines(settings
-                           .value(QStringLiteral("engines"),
-                                  QStringList{QStringLiteral("FFmpeg"), QStringLiteral("LibASS")})
-                           .toStringList());
-    setSubtitleDelay(settings.value(QStringLiteral("delay"), 0.0).toReal());
-    setSubtitleFont(settings.value(QStringLiteral("font"), defaultSubtitleFont()).value<QFont>());
-    setSubtitleColor(settings.value(QStringLiteral("color"), QColor(Qt::white)).value<QColor>());
-    setSubtitleOutlineColor(
-        settings.value(QStringLiteral("outline_color"), QColor(Qt::blue)).value<QColor>());
-    setSubtitleOutline(settings.value(QStringLiteral("outline"), true).toBool());
-    setSubtitleBottomMargin(settings.value(QStringLiteral("bottom margin"), 8).toInt());
-    settings.beginGroup(QStringLiteral("ass"));
-    setAssFontFile(settings.value(QStringLiteral("font_file"), QString()).toString());
-    setAssFontFileForced(settings.value(QStringLiteral("force_font_file"), false).toBool());
-    setAssFontsDir(settings.value(QStringLiteral("fonts_dir"), QString()).toString());
-    settings.endGroup();
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("preview"));
-    setPreviewEnabled(settings.value(QStringLiteral("enabled"), true).toBool());
-    setPreviewWidth(settings.value(QStringLiteral("width"), 160).toInt());
-    setPreviewHeight(settings.value(QStringLiteral("height"), 90).toInt());
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("avformat"));
-    setAvformatOptionsEnabled(settings.value(QStringLiteral("enable"), false).toBool());
-    d->reduceBuffering =
-        settings.value(QStringLiteral("avioflags"), 0).toString() == QLatin1String("direct");
-    d->probeSize = settings.value(QStringLiteral("probesize"), 5000000u).toUInt();
-    d->analyzeDuration = settings.value(QStringLiteral("analyzeduration"), 5000000).toInt();
-    d->avformatExtra = settings.value(QStringLiteral("extra"), QString()).toString();
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("avfilterVideo"));
-    avfilterVideoEnable(settings.value(QStringLiteral("enable"), true).toBool());
-    avfilterVideoOptions(settings.value(QStringLiteral("options"), QString()).toString());
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("avfilterAudio"));
-    avfilterAudioEnable(settings.value(QStringLiteral("enable"), true).toBool());
-    avfilterAudioOptions(settings.value(QStringLiteral("options"), QString()).toString());
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("opengl"));
-    setEGL(settings.value(QStringLiteral("egl"), false).toBool());
-    const QByteArray type =
-        settings
-            .value(QStringLiteral("type"), QString::fromLatin1(openGLTypeName(defaultOpenGLType())))
-            .toString()
-            .toLatin1();
-    setOpenGLType(OpenGLType(QMetaEnum::fromType<OpenGLType>().keyToValue(type.constData())));
-    setANGLEPlatform(
-        settings.value(QStringLiteral("angle_platform"), QStringLiteral("d3d9")).toString());
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("shader"));
-    setUserShaderEnabled(settings.value(QStringLiteral("enable"), false).toBool());
-    setIntermediateFBO(settings.value(QStringLiteral("fbo"), false).toBool());
-    setFragHeader(settings.value(QStringLiteral("fragHeader"), QString()).toString());
-    setFragSample(settings.value(QStringLiteral("fragSample"), kDefaultFragSample).toString());
-    setFragPostProcess(
-        settings.value(QStringLiteral("fragPostProcess"), kDefaultFragPostProcess).toString());
-    settings.endGroup();
-
-    setBufferValue(settings.value(QStringLiteral("buffer/value"), -1).toInt());
+    for (const StoredSetting &setting : settingsTable())
+        setting.load(*this, setting.read(settings));
 }
 
 void Config::save()
@@ -553,86 +403,8 @@ void Config::save()
 
 void Config::writeTo(QSettings &settings) const
 {
-    settings.setValue(QStringLiteral("log"), d->logLevel);
-    settings.setValue(QStringLiteral("language"), d->language);
-    settings.setValue(QStringLiteral("last_file"), d->lastFile);
-    settings.setValue(QStringLiteral("timeout"), d->timeout);
-    settings.setValue(QStringLiteral("abort_timeout"), d->abortOnTimeout);
-    settings.setValue(QStringLiteral("force_fps"), d->forceFrameRate);
-    settings.setValue(QStringLiteral("resume"), d->resumePlayback);
-    settings.setValue(QStringLiteral("documentation_url"), d->documentationUrl);
-    settings.setValue(QStringLiteral("donation_url"), d->donationUrl);
-
-    settings.beginGroup(QStringLiteral("decoder/video"));
-    settings.setValue(QStringLiteral("priority"), d->decoderPriorityNames.join(QLatin1Char(' ')));
-    settings.setValue(QStringLiteral("zeroCopy"), d->zeroCopy);
-    writeDecoderOptions(settings, d->videoDecoderOptions);
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("capture"));
-    settings.setValue(QStringLiteral("dir"), d->captureDir);
-    settings.setValue(QStringLiteral("format"), d->captureFormat);
-    settings.setValue(QStringLiteral("quality"), d->captureQuality);
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("subtitle"));
-    settings.setValue(QStringLiteral("enabled"), d->subtitleEnabled);
-    settings.setValue(QStringLiteral("autoLoad"), d->subtitleAutoLoad);
-    settings.setValue(QStringLiteral("engines"), d->subtitleEngines);
-    settings.setValue(QStringLiteral("delay"), d->subtitleDelay);
-    settings.setValue(QStringLiteral("font"), d->subtitleFont);
-    settings.setValue(QStringLiteral("color"), d->subtitleColor);
-    settings.setValue(QStringLiteral("outline_color"), d->subtitleOutlineColor);
-    settings.setValue(QStringLiteral("outline"), d->subtitleOutline);
-    settings.setValue(QStringLiteral("bottom margin"), d->subtitleBottomMargin);
-    settings.beginGroup(QStringLiteral("ass"));
-    settings.setValue(QStringLiteral("font_file"), d->assFontFile);
-    settings.setValue(QStringLiteral("force_font_file"), d->assFontFileForced);
-    settings.setValue(QStringLiteral("fonts_dir"), d->assFontsDir);
-    settings.endGroup();
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("preview"));
-    settings.setValue(QStringLiteral("enabled"), d->previewEnabled);
-    settings.setValue(QStringLiteral("width"), d->previewWidth);
-    settings.setValue(QStringLiteral("height"), d->previewHeight);
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("avformat"));
-    settings.setValue(QStringLiteral("enable"), d->avformatOptionsEnabled);
-    settings.setValue(QStringLiteral("avioflags"),
-                      d->reduceBuffering ? QStringLiteral("direct") : QStringLiteral("0"));
-    settings.setValue(QStringLiteral("probesize"), d->probeSize);
-    settings.setValue(QStringLiteral("analyzeduration"), d->analyzeDuration);
-    settings.setValue(QStringLiteral("extra"), d->avformatExtra);
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("avfilterVideo"));
-    settings.setValue(QStringLiteral("enable"), d->avfilterVideoEnable);
-    settings.setValue(QStringLiteral("options"), d->avfilterVideoOptions);
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("avfilterAudio"));
-    settings.setValue(QStringLiteral("enable"), d->avfilterAudioEnable);
-    settings.setValue(QStringLiteral("options"), d->avfilterAudioOptions);
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("opengl"));
-    settings.setValue(QStringLiteral("egl"), d->egl);
-    settings.setValue(
-        QStringLiteral("type"),
-        QString::fromLatin1(QMetaEnum::fromType<OpenGLType>().valueToKey(d->openGLType)));
-    settings.setValue(QStringLiteral("angle_platform"), d->anglePlatform);
-    settings.endGroup();
-
-    settings.beginGroup(QStringLiteral("shader"));
-    settings.setValue(QStringLiteral("enable"), d->userShaderEnabled);
-    settings.setValue(QStringLiteral("fbo"), d->intermediateFBO);
-    settings.setValue(QStringLiteral("fragHeader"), d->fragHeader);
-    settings.setValue(QStringLiteral("fragSample"), d->fragSample);
-    settings.setValue(QStringLiteral("fragPostProcess"), d->fragPostProcess);
-    settings.endGroup();
-
-    settings.setValue(QStringLiteral("buffer/value"), d->bufferValue);
+    for (const StoredSetting &setting : settingsTable())
+        setting.write(settings, setting.save(*this));
 }
 
 bool Config::reset()
@@ -666,15 +438,7 @@ Config::OpenGLType Config::storedOpenGLType()
 {
     // Read without the store: Qt takes the flavour when the application object is created,
     // and the store itself wants that object.
-    const QSettings settings(defaultConfigFile(), QSettings::IniFormat);
-    const QByteArray name = settings
-                                .value(QStringLiteral("opengl/type"),
-                                       QString::fromLatin1(openGLTypeName(defaultOpenGLType())))
-                                .toString()
-                                .toLatin1();
-    bool known = false;
-    const int type = QMetaEnum::fromType<OpenGLType>().keyToValue(name.constData(), &known);
-    return known ? OpenGLType(type) : defaultOpenGLType();
+    return storedOpenGLTypeIn(defaultConfigFile());
 }
 
 QVariantHash Config::videoDecoderOptions() const

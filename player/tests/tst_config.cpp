@@ -1,6 +1,7 @@
 #include "Config.h"
 #include "FileSizeLimit.h"
 #include "MessageLog.h"
+#include "SettingsTable.h"
 #include "appDataDir.h"
 
 #include <QFile>
@@ -125,6 +126,27 @@ QMetaProperty configProperty(const char *name)
     return meta->property(meta->indexOfProperty(name));
 }
 
+// Every setting away from its default: the properties and the settings without one.
+void changeEverySetting(Config &config)
+{
+    const QVariantMap settings = changedSettings();
+    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
+        configProperty(it.key().toLatin1().constData()).write(&config, it.value());
+    config.reduceBuffering(true).probeSize(1234).analyzeDuration(5678).avformatExtra(
+        QStringLiteral("fflags=nobuffer"));
+    config.avfilterVideoEnable(false).avfilterVideoOptions(QStringLiteral("negate"));
+    config.avfilterAudioEnable(false).avfilterAudioOptions(QStringLiteral("volume=0.5"));
+}
+
+// What the store holds of every stored setting, in the table's order.
+QVariantList storedForms(const std::vector<StoredSetting> &table)
+{
+    QVariantList forms;
+    for (const StoredSetting &setting : table)
+        forms.append(setting.save(Config::instance()));
+    return forms;
+}
+
 // Enumerations compare by value; everything else as variants.
 bool sameValue(const QVariant &actual, const QVariant &expected)
 {
@@ -168,6 +190,7 @@ private Q_SLOTS:
     void decoderPriorityAndZeroCopySaveAtOnce();
     void iniIsReplacedWholeOrNotAtAll();
     void iniRoundTrip();
+    void settingsTableRoundTrip();
     void storedValues_data();
     void storedValues();
     void avformatOptions_data();
@@ -442,12 +465,7 @@ void TestConfig::iniRoundTrip()
 {
     Config &config = Config::instance();
     const QVariantMap settings = changedSettings();
-    for (auto it = settings.cbegin(); it != settings.cend(); ++it)
-        configProperty(it.key().toLatin1().constData()).write(&config, it.value());
-    config.reduceBuffering(true).probeSize(1234).analyzeDuration(5678).avformatExtra(
-        QStringLiteral("fflags=nobuffer"));
-    config.avfilterVideoEnable(false).avfilterVideoOptions(QStringLiteral("negate"));
-    config.avfilterAudioEnable(false).avfilterAudioOptions(QStringLiteral("volume=0.5"));
+    changeEverySetting(config);
 
     MessageLog log;
     config.save();
@@ -535,6 +553,46 @@ void TestConfig::iniRoundTrip()
     config.setSubtitleEngines({QStringLiteral("FFmpeg")});
     config.reload();
     QCOMPARE(config.subtitleEngines(), QStringList());
+}
+
+// Every entry of the settings table, whatever its stored form: the test values above reach it,
+// they come back from the file, and a reset brings back its default.
+void TestConfig::settingsTableRoundTrip()
+{
+    Config &config = Config::instance();
+    const std::vector<StoredSetting> table = settingsTable();
+    QStringList keys;
+    for (const StoredSetting &setting : table)
+        keys.append(setting.key);
+    QCOMPARE(keys.removeDuplicates(), 0);
+
+    const QVariantList defaults = storedForms(table);
+    changeEverySetting(config);
+    config.setVideoDecoderOptions(
+        {{QStringLiteral("FFmpeg"), QVariantHash{{"threads", QStringLiteral("4")}}},
+         {QStringLiteral("CUDA"), QVariantHash{{"copy", QStringLiteral("yes")}}}});
+    const QVariantList changed = storedForms(table);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        QVERIFY2(changed.at(int(i)) != defaults.at(int(i)), qPrintable(table[i].key));
+
+    config.save();
+    const QByteArray saved = readFile(iniPath());
+    restoreDefaults();
+    QCOMPARE(storedForms(table), defaults);
+    writeFile(iniPath(), saved);
+    config.reload();
+    const QVariantList loaded = storedForms(table);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        QVERIFY2(loaded.at(int(i)) == changed.at(int(i)), qPrintable(table[i].key));
+
+    QVERIFY(config.reset());
+    const QVariantList reset = storedForms(table);
+    config.reload();
+    const QVariantList reloaded = storedForms(table);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        QVERIFY2(reset.at(int(i)) == defaults.at(int(i)), qPrintable(table[i].key));
+        QVERIFY2(reloaded.at(int(i)) == defaults.at(int(i)), qPrintable(table[i].key));
+    }
 }
 
 void TestConfig::storedValues_data()

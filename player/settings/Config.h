@@ -11,8 +11,9 @@
 class QSettings;
 
 // The player's process-wide settings: one property per setting, loaded from an INI file in the
-// application data directory, written back on save() and at application quit. It also keeps the
-// play history in an SQLite database beside the INI file.
+// application data directory, written back on save() and at application quit. settingsTable()
+// says where each setting is stored and its default. The play history (PlayHistory) lives in an
+// SQLite database beside the INI file.
 class Config : public QObject
 {
     Q_OBJECT
@@ -276,8 +277,7 @@ private:
     class Data;
 
     Config();
-    void openHistoryDatabase();
-    void readHistory();
+    void loadDefaults();
     void readSettings();
     // Stores value and emits notify() then changed(), unless the value is unchanged.
     template <typename T, typename Notify>

@@ -154,7 +154,7 @@ bool yuv_frame_for_rgb_handle(const dec_info *handle, const uint8_t *frame, int3
 {
     if (!handle || !handle->is_rgb || handle->target.use_cpu || handle->target.use_queue)
         return false;
-    if (!frame || size < 5 || read_label(frame) != frame_label)
+    if (size < 5 || !kyr_frame_has_label(frame, size))
         return false;
     return frame[4] == KYR_VERSION_1_0 || frame[4] == KYR_VERSION_1_1;
 }

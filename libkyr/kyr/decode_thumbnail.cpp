@@ -80,7 +80,7 @@ int early_checks(const char *func, const dec_info *handle, const uint8_t *frame,
         KYR_DEBUG("[%s] dec header truncated, src_image_size:%d\n", func, size);
         return pass ? pass_label : -1;
     }
-    if (read_label(frame) != frame_label) {
+    if (!kyr_frame_has_label(frame, size)) {
         KYR_DEBUG("[%s] dec header label invalid\n", func);
         return pass ? pass_label : -1;
     }

@@ -1,14 +1,15 @@
 #include "thumbnail_frame.h"
 
 #include <kyr/kyr.h>
+#include <kyr/kyr_frame_header.h>
 
 #include <cstring>
 
 namespace kyr_tool {
 namespace {
 
-constexpr int kHeaderSize = 36; // of every version with thumbnails
-constexpr int kQtblSize = 260;
+constexpr int kHeaderSize = KYR_FRAME_HEADER_SIZE_V11; // of every version with thumbnails
+constexpr int kQtblSize = KYR_QTBL_BLOCK_SIZE;
 
 void store16(uint8_t *p, int value)
 {

@@ -1,9 +1,9 @@
 // Decoder handles of every kind: create variants, two-step creation, destruction.
 #include "kyr/dec_handle.h"
 
-#include "jdhuff/cavlc_decode.h"
-#include "jidctint/intra_idct.h"
+#include "entropy_decode/cavlc_decode.h"
 #include "kyr/messages.h"
+#include "transform_decode/intra_idct.h"
 
 #include <cstring>
 #include <new>

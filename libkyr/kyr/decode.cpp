@@ -1,12 +1,12 @@
 // The frame decoding entry points: validate the header against the handle, load the first
 // frame's quant tables, run the entropy and reconstruction stages of the frame's family.
-#include "jdhuff/cavlc_decode.h"
-#include "jidctint/intra_idct.h"
-#include "jidctint/unit_decode.h"
+#include "entropy_decode/cavlc_decode.h"
 #include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
 #include "kyr/messages.h"
+#include "transform_decode/intra_idct.h"
+#include "transform_decode/unit_decode.h"
 
 #include <cstring>
 

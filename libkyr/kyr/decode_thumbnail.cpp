@@ -5,11 +5,11 @@
 // The thumbnail fields of a frame are untrusted: a size that does not fit the main picture, or a
 // position-info length that does not belong to that size, is refused before anything is
 // allocated or read.
-#include "jidctint/unit_decode.h"
 #include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
 #include "kyr/messages.h"
+#include "transform_decode/unit_decode.h"
 
 namespace kyr {
 

@@ -2,13 +2,13 @@
 // output area the caller owns. The encode call writes nothing else; the completion call then
 // fills in the header, the quant-table block and the position info of the frame it coded, so
 // that the area holds a whole frame any decoder reads.
-#include "entropy_encode/jchuff.h"
-#include "jfdctint/fdct.h"
+#include "entropy_encode/huff_encode.h"
 #include "kyr/enc_info.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
 #include "kyr/thumbnail.h"
+#include "transform_encode/fdct.h"
 
 #include <climits>
 #include <cstring>

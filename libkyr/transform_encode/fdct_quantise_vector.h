@@ -11,7 +11,7 @@
 #ifndef KYR_JFDCTINT_FDCT_QUANTISE_VECTOR_H
 #define KYR_JFDCTINT_FDCT_QUANTISE_VECTOR_H
 
-#include "jfdctint/fdct.h"
+#include "transform_encode/fdct.h"
 
 #include <cstdint>
 #include <emmintrin.h>

@@ -1,7 +1,7 @@
 // Reconstruction of a region: only the blocks of each plane's window are transformed, then the
 // rectangle is copied out of the sample planes, tightly packed as Y, Cb, Cr.
-#include "jidctint/idct.h"
-#include "jidctint/unit_decode.h"
+#include "transform_decode/idct.h"
+#include "transform_decode/unit_decode.h"
 
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"

@@ -1,6 +1,6 @@
-#include "jdhuff/cavlc_macroblock.h"
+#include "entropy_decode/cavlc_macroblock.h"
 
-#include "jdhuff/cavlc_residual.h"
+#include "entropy_decode/cavlc_residual.h"
 #include "kyr/byte_io.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "jdhuff/cavlc_decode.h"
+#include "entropy_decode/cavlc_decode.h"
 
 #include "intra_kernels/large_buffer.h"
-#include "jdhuff/cavlc_macroblock.h"
-#include "jdhuff/cavlc_tables.h"
+#include "entropy_decode/cavlc_macroblock.h"
+#include "entropy_decode/cavlc_tables.h"
 #include "kyr/byte_io.h"
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"

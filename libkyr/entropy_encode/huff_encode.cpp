@@ -3,7 +3,7 @@
 // block from the position info. The slots are then merged plane by plane. The frame path packs the
 // blocks of a row of blocks from the row's first slot (block_coder.h codes them), so that a row
 // merges with one copy.
-#include "entropy_encode/jchuff.h"
+#include "entropy_encode/huff_encode.h"
 #include "entropy_encode/block_coder.h"
 #include "kyr/byte_sum.h"
 #include "kyr/dec_info.h"

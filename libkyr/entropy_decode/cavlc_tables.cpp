@@ -1,4 +1,4 @@
-#include "jdhuff/cavlc_tables.h"
+#include "entropy_decode/cavlc_tables.h"
 
 #include "kyr/shared_tables.h"
 

@@ -1,6 +1,6 @@
 // The bit reader of one Huffman-coded block: MSB first, 0xFF 0x00 unstuffing, a marker or the
 // end of the block's bytes ends its data, and every bit after that reads as 0.
-#include "jdhuff/bit_reader.h"
+#include "entropy_decode/bit_reader.h"
 #include "kyr/kyr.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "jidctint/intra_reconstruct.h"
+#include "transform_decode/intra_reconstruct.h"
 
 #include "intra_kernels/intra_tables.h"
 #include "kyr/tables.h"

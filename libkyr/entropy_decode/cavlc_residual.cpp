@@ -1,8 +1,8 @@
 // Residual syntax of ITU-T H.264 clause 9.2 with maxNumCoeff 16, including the extended
 // level_prefix values 16 and above.
-#include "jdhuff/cavlc_residual.h"
+#include "entropy_decode/cavlc_residual.h"
 
-#include "jdhuff/cavlc_tables.h"
+#include "entropy_decode/cavlc_tables.h"
 
 #include <cstdio>
 

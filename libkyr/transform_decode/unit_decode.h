@@ -4,7 +4,7 @@
 #ifndef KYR_JIDCTINT_UNIT_DECODE_H
 #define KYR_JIDCTINT_UNIT_DECODE_H
 
-#include "jdhuff/huff_decode.h"
+#include "entropy_decode/huff_decode.h"
 #include "kyr/dec_info.h"
 
 #include <cstddef>

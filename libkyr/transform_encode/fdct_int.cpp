@@ -1,6 +1,6 @@
 // Accurate integer forward DCT: the IJG release 9 "islow" transform (Loeffler, Ligtenberg and
 // Moschytz), 13 fractional bits in the constants and two extra bits of precision between passes.
-#include "jfdctint/fdct.h"
+#include "transform_encode/fdct.h"
 #include "kyr/kyr.h"
 #include "simd/simd.h"
 

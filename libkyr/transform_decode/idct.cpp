@@ -2,7 +2,7 @@
 // range centre 512: the accurate integer method (jpeg_idct_islow: 13-bit constants, 2 extra bits
 // between the passes) and the fast AAN method (jpeg_idct_ifast: 8-bit constants, truncating).
 // Arithmetic is 64-bit: coefficients and multipliers of a damaged frame may be anything.
-#include "jidctint/idct.h"
+#include "transform_decode/idct.h"
 
 #include "kyr/shared_tables.h"
 #include "simd/simd.h"

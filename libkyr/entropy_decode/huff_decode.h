@@ -1,11 +1,11 @@
 // Huffman decoding of the 8x8 blocks of stream versions 1.x: the handle-level init, frame and
 // uninit (declared with C linkage in kyr.h) and the kernels they share with region decoding
-// and the one-pass decode (jidctint/unit_decode.h).
+// and the one-pass decode (transform_decode/unit_decode.h).
 #ifndef KYR_JDHUFF_HUFF_DECODE_H
 #define KYR_JDHUFF_HUFF_DECODE_H
 
-#include "jdhuff/bit_reader.h" // decode_symbol, read_bits
-#include "jdhuff/block_bits.h"
+#include "entropy_decode/bit_reader.h" // decode_symbol, read_bits
+#include "entropy_decode/block_bits.h"
 #include "kyr/byte_sum.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h" // jpeg_natural_order

@@ -3,7 +3,7 @@
 #ifndef KYR_CAVLC_VLC_H
 #define KYR_CAVLC_VLC_H
 
-#include "jdhuff/cavlc_bit_reader.h"
+#include "entropy_decode/cavlc_bit_reader.h"
 #include "kyr/kyr.h"
 
 #include <cstdint>

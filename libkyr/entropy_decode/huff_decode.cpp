@@ -1,6 +1,6 @@
 // Huffman decoding of stream versions 1.x: every 8x8 block is an independent, byte-aligned bit
 // string found through the position info, with an absolute DC value and JPEG AC run/size codes.
-#include "jdhuff/huff_decode.h"
+#include "entropy_decode/huff_decode.h"
 
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"

@@ -1,8 +1,8 @@
-#include "jidctint/intra_idct.h"
+#include "transform_decode/intra_idct.h"
 
 #include "intra_kernels/intra_tables.h"
 #include "intra_kernels/large_buffer.h"
-#include "jidctint/intra_reconstruct.h"
+#include "transform_decode/intra_reconstruct.h"
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"

@@ -2,7 +2,7 @@
 #ifndef KYR_CAVLC_TABLES_H
 #define KYR_CAVLC_TABLES_H
 
-#include "jdhuff/cavlc_vlc.h"
+#include "entropy_decode/cavlc_vlc.h"
 #include "kyr/kyr.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "jdhuff/cavlc_vlc.h"
+#include "entropy_decode/cavlc_vlc.h"
 
 #include <vector>
 

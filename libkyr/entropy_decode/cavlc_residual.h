@@ -2,7 +2,7 @@
 #ifndef KYR_CAVLC_RESIDUAL_H
 #define KYR_CAVLC_RESIDUAL_H
 
-#include "jdhuff/cavlc_bit_reader.h"
+#include "entropy_decode/cavlc_bit_reader.h"
 #include "kyr/kyr.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Reconstruction of stream versions 1.x: dequantise and inverse-transform every block of the
 // coefficient planes into the handle's padded sample planes, then copy the visible picture out,
 // planar for YUV handles, interleaved for RGB handles.
-#include "jidctint/idct.h"
-#include "jidctint/unit_decode.h"
+#include "transform_decode/idct.h"
+#include "transform_decode/unit_decode.h"
 
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"

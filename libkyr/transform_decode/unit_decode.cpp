@@ -1,9 +1,9 @@
 // The one-pass decoding of versions 1.x: Huffman decoding and inverse DCT per block, straight
 // into the destination. A block without AC coefficients becomes one sample value, as both
 // transforms' all-zero shortcuts make it.
-#include "jidctint/unit_decode.h"
+#include "transform_decode/unit_decode.h"
 
-#include "jidctint/idct.h"
+#include "transform_decode/idct.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
 #include "simd/simd.h"

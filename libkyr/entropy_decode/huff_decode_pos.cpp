@@ -1,7 +1,7 @@
 // Huffman decoding of a region: the position info still locates every unit of the frame, but
 // only the blocks of each plane's window (kept in the handle by the region entry point) are
 // cleared and decoded.
-#include "jdhuff/huff_decode.h"
+#include "entropy_decode/huff_decode.h"
 
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"

@@ -4,7 +4,7 @@
 // chosen by the smallest sum of absolute differences, and the residual is transformed, quantised
 // and scanned. A frame whose luma keeps too many coded blocks is coded with flat per-block
 // predictions instead (prediction skip).
-#include "jfdctint/intra_fdct.h"
+#include "transform_encode/intra_fdct.h"
 
 #include "intra_kernels/intra_tables.h"
 #include "intra_kernels/large_buffer.h"

@@ -1,8 +1,8 @@
 #include "entropy_decode/cavlc_decode.h"
 
-#include "intra_kernels/large_buffer.h"
 #include "entropy_decode/cavlc_macroblock.h"
 #include "entropy_decode/cavlc_tables.h"
+#include "intra_kernels/large_buffer.h"
 #include "kyr/byte_io.h"
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
@@ -92,7 +92,7 @@ extern "C" {
 int jpeg_cpu_cavlc_decode_init(dec_info *decinfo)
 {
     if (!decinfo) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     const kyr::PictureGeometry &g = decinfo->geometry;
@@ -128,7 +128,7 @@ int jpeg_cpu_cavlc_decode_frame(dec_info *decinfo, const uint8_t *data, int32_t 
                                 const uint8_t *posinfo, int32_t posinfo_len)
 {
     if (!decinfo) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     if (!buffers_ready(decinfo) || !posinfo || (!data && data_len > 0)) {
@@ -167,7 +167,7 @@ int jpeg_cpu_cavlc_decode_frame(dec_info *decinfo, const uint8_t *data, int32_t 
 int jpeg_cpu_cavlc_decode_uninit(dec_info *decinfo)
 {
     if (!decinfo) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     release(decinfo);

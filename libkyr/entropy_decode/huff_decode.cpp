@@ -148,7 +148,7 @@ T *allocate_cleared(size_t count)
 int init(dec_info *handle, const char *func)
 {
     if (!handle) {
-        KYR_DEBUG("[%s] handle is null\n", func);
+        kyr::report_null_handle(func);
         return -1;
     }
     standard_fast_tables(); // the first handle builds the shared tables, once
@@ -300,7 +300,7 @@ int jpeg_cpu_huff_decode_frame_rgb(dec_info *handle, const uint8_t *data, int da
 int jpeg_cpu_huff_decode_uninit(dec_info *handle)
 {
     if (!handle) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     delete[] handle->outputbuf;

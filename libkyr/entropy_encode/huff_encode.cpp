@@ -269,7 +269,7 @@ int encode_planes(enc_info_t *h, const char *func, int *data_len, uint8_t **posi
                   int *posinfo_len)
 {
     if (h == nullptr || h->slotbuf == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", func);
+        kyr::report_null_handle(func);
         return -1;
     }
     return kyr::huff_finish_frame(h, func, code_planes(h), data_len, posinfo, posinfo_len);

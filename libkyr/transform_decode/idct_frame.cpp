@@ -20,7 +20,7 @@ constexpr const char *kSource = "jidctint";
 int init(dec_info *handle, const char *func)
 {
     if (!handle) {
-        KYR_DEBUG("[%s] handle is null\n", func);
+        kyr::report_null_handle(func);
         return -1;
     }
     handle->dev_qual = new (std::nothrow) multiplier_table(handle->qual);
@@ -157,7 +157,7 @@ int jpeg_cpu_idct_int_frame_rgb(dec_info *handle, uint8_t *dst, int out_size)
 int jpeg_cpu_idct_int_uninit(dec_info *handle)
 {
     if (!handle) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     delete[] handle->dev_outputbuf;

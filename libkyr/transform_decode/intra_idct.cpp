@@ -2,10 +2,10 @@
 
 #include "intra_kernels/intra_tables.h"
 #include "intra_kernels/large_buffer.h"
-#include "transform_decode/intra_reconstruct.h"
 #include "kyr/dec_info.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
+#include "transform_decode/intra_reconstruct.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -132,7 +132,7 @@ extern "C" {
 int jpeg_cpu_intra_idct_int_init(dec_info *decinfo)
 {
     if (!decinfo) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     const kyr::PictureGeometry &g = decinfo->geometry;
@@ -163,7 +163,7 @@ int jpeg_cpu_intra_idct_int_init(dec_info *decinfo)
 int jpeg_cpu_intra_idct_int_frame(dec_info *decinfo, uint8_t *dst, int32_t output_size)
 {
     if (!decinfo) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     if (!frame_acceptable(decinfo, dst, output_size)) {
@@ -182,7 +182,7 @@ int jpeg_cpu_intra_idct_int_frame(dec_info *decinfo, uint8_t *dst, int32_t outpu
 int jpeg_cpu_intra_idct_int_uninit(dec_info *decinfo)
 {
     if (!decinfo) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     release(decinfo);

@@ -26,7 +26,7 @@ void split_planes(enc_info_t *h)
 int fdct_init(enc_info_t *h, const char *func)
 {
     if (h == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", func);
+        kyr::report_null_handle(func);
         return -1;
     }
     h->qual = kyr::allocate_zeroed<divisor_table>(1);
@@ -71,7 +71,7 @@ int jpeg_cpu_fdct_int_init_rgb(enc_info_t *h)
 int jpeg_cpu_fdct_int_uninit(enc_info_t *h)
 {
     if (h == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", "jpeg_cpu_fdct_int_uninit");
+        kyr::report_null_handle("jpeg_cpu_fdct_int_uninit");
         return -1;
     }
     kyr::release_buffer(h->inputbuf);

@@ -4,12 +4,12 @@
 // of blocks by row of blocks (transform_and_code_frame), so that each row is coded while its
 // samples and coefficients are in cache.
 #include "entropy_encode/huff_encode.h"
-#include "transform_encode/fdct.h"
 #include "kyr/enc_info.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
+#include "transform_encode/fdct.h"
 
 #include <cstddef>
 #include <cstring>
@@ -30,7 +30,7 @@ void copy_rows(const uint8_t *src, int row_bytes, int rows, uint8_t *dst, int st
 int check_source(const enc_info_t *h, const uint8_t *src, int src_len, const char *func)
 {
     if (h == nullptr || h->inputbuf == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", func);
+        kyr::report_null_handle(func);
         return -1;
     }
     if (src_len < 0 || size_t(src_len) > h->inputbuf_size) {
@@ -158,8 +158,8 @@ int transform_and_code_frame(enc_info_t *h, const uint8_t *src, int src_len, int
     if (check_source(h, src, src_len, func) != 0)
         return -1;
     if (h->slotbuf == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n",
-                  h->is_rgb ? "jpeg_cpu_huff_encode_frame_rgb" : "jpeg_cpu_huff_encode_frame");
+        kyr::report_null_handle(h->is_rgb ? "jpeg_cpu_huff_encode_frame_rgb"
+                                          : "jpeg_cpu_huff_encode_frame");
         *coding_failed = 1;
         return -1;
     }

@@ -210,7 +210,7 @@ int check_source(const enc_info_t *h, const uint8_t *src, int src_len)
 {
     if (h == nullptr || h->inputbuf == nullptr || h->outputbuf == nullptr
         || h->pred_mod_buf == nullptr || h->cbp_buf == nullptr || h->pred_ad_buf == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", "jpeg_cpu_intra_fdct_int_frame");
+        kyr::report_null_handle("jpeg_cpu_intra_fdct_int_frame");
         return -1;
     }
     if (src_len < 0 || size_t(src_len) > h->inputbuf_size) {
@@ -363,7 +363,7 @@ void jfdctint_cpu_predskip_encode_run(const uint8_t *plane, int16_t *coefficient
 int jpeg_cpu_intra_fdct_int_init(enc_info_t *h)
 {
     if (h == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     const size_t samples = size_t(h->geometry.padded_samples);

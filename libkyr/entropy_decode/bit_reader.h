@@ -1,7 +1,7 @@
 // The inline part of the Huffman block bit reader (bit_reader.cpp has the rest): symbol and
 // value reads with an eight-byte refill that skips the byte-wise path when no 0xFF is near.
-#ifndef KYR_JDHUFF_BIT_READER_H
-#define KYR_JDHUFF_BIT_READER_H
+#ifndef KYR_ENTROPY_DECODE_BIT_READER_H
+#define KYR_ENTROPY_DECODE_BIT_READER_H
 
 #include "kyr/kyr.h"
 

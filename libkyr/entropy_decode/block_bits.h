@@ -2,8 +2,8 @@
 // 0xFF 0x00 unstuffing, a marker or the end of the block's bytes ends its data and zero bits
 // follow), held from the top of a 64-bit word so that peeking is one constant shift and taking
 // bits one shift of the word: the symbol loop's chain of dependent steps stays short.
-#ifndef KYR_JDHUFF_BLOCK_BITS_H
-#define KYR_JDHUFF_BLOCK_BITS_H
+#ifndef KYR_ENTROPY_DECODE_BLOCK_BITS_H
+#define KYR_ENTROPY_DECODE_BLOCK_BITS_H
 
 #include "kyr/kyr.h"
 

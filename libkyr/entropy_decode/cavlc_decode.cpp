@@ -2,9 +2,9 @@
 
 #include "entropy_decode/cavlc_macroblock.h"
 #include "entropy_decode/cavlc_tables.h"
-#include "intra_kernels/large_buffer.h"
 #include "kyr/byte_io.h"
 #include "kyr/dec_info.h"
+#include "kyr/large_buffer.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
 

@@ -5,16 +5,11 @@
 
 #include "entropy_decode/cavlc_bit_reader.h"
 #include "kyr/kyr.h"
+#include "kyr/macroblock.h"
 
 #include <cstdint>
 
 namespace kyr {
-
-constexpr int macroblock_size = 64;
-constexpr int macroblock_coefficients = 64 * 64;
-constexpr int cbp_bytes = 8;    // per macroblock: byte j, bit k for block (j, k)
-constexpr int side_bytes = 64;  // pred mod and pred_ad per macroblock: one per block
-constexpr int centre_block = 3; // block row and column of the centre block
 
 // 0 when the pred_ad code is invalid.
 int decode_pred_ad(GetBitContext *gb, const d_derived_tbl *table, uint8_t *symbol);

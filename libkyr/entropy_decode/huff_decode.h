@@ -1,8 +1,8 @@
 // Huffman decoding of the 8x8 blocks of stream versions 1.x: the handle-level init, frame and
 // uninit (declared with C linkage in kyr.h) and the kernels they share with region decoding
 // and the one-pass decode (transform_decode/unit_decode.h).
-#ifndef KYR_JDHUFF_HUFF_DECODE_H
-#define KYR_JDHUFF_HUFF_DECODE_H
+#ifndef KYR_ENTROPY_DECODE_HUFF_DECODE_H
+#define KYR_ENTROPY_DECODE_HUFF_DECODE_H
 
 #include "entropy_decode/bit_reader.h" // decode_symbol, read_bits
 #include "entropy_decode/block_bits.h"

@@ -6,7 +6,7 @@
 #include "kyr/enc_info.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
 
 #include <atomic>
 #include <climits>

@@ -3,10 +3,10 @@
 #ifndef KYR_CAVLC_ENCODE_H
 #define KYR_CAVLC_ENCODE_H
 
-#include "entropy_decode/cavlc_macroblock.h" // the macroblock geometry of the syntax
 #include "entropy_encode/cavlc_bitstream.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
+#include "kyr/macroblock.h"
 
 #include <cstdint>
 

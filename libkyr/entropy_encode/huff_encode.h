@@ -1,6 +1,6 @@
 // Huffman stage of versions 1.x: what the frame entry points use beside the exported functions.
-#ifndef KYR_ENTROPY_ENCODE_JCHUFF_H
-#define KYR_ENTROPY_ENCODE_JCHUFF_H
+#ifndef KYR_ENTROPY_ENCODE_HUFF_ENCODE_H
+#define KYR_ENTROPY_ENCODE_HUFF_ENCODE_H
 
 #include "kyr/enc_info.h"
 

@@ -5,7 +5,7 @@
 #include "transform_decode/idct.h"
 
 #include "kyr/shared_tables.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
 
 #include <atomic>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Inverse DCTs of stream versions 1.x (the IJG release 9 accurate integer and fast AAN methods
 // for 8-bit samples) and the reconstruction stage built on them.
-#ifndef KYR_JIDCTINT_IDCT_H
-#define KYR_JIDCTINT_IDCT_H
+#ifndef KYR_TRANSFORM_DECODE_IDCT_H
+#define KYR_TRANSFORM_DECODE_IDCT_H
 
 #include "kyr/kyr.h"
 

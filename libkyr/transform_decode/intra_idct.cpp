@@ -1,8 +1,8 @@
 #include "transform_decode/intra_idct.h"
 
-#include "intra_kernels/intra_tables.h"
-#include "intra_kernels/large_buffer.h"
+#include "intra_kernels/intra_tables.h" // fused pass: predict and inverse-transform
 #include "kyr/dec_info.h"
+#include "kyr/large_buffer.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
 #include "transform_decode/intra_reconstruct.h"

@@ -1,8 +1,8 @@
 #include "transform_decode/intra_reconstruct.h"
 
-#include "intra_kernels/intra_tables.h"
+#include "intra_kernels/intra_tables.h" // fused pass: predict and inverse-transform
 #include "kyr/tables.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
 
 #include <cstring>
 

@@ -3,10 +3,10 @@
 // transforms' all-zero shortcuts make it.
 #include "transform_decode/unit_decode.h"
 
-#include "transform_decode/idct.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
+#include "transform_decode/idct.h"
 
 #include <cstring>
 #ifdef __SSE2__

@@ -1,10 +1,10 @@
 // Versions 1.x decoded in one pass over memory: each block is Huffman-decoded into a small
 // buffer and transformed at once into its place in the destination, instead of going through
 // the handle's coefficient and sample planes. Gives the same bytes as the stage functions.
-#ifndef KYR_JIDCTINT_UNIT_DECODE_H
-#define KYR_JIDCTINT_UNIT_DECODE_H
+#ifndef KYR_TRANSFORM_DECODE_UNIT_DECODE_H
+#define KYR_TRANSFORM_DECODE_UNIT_DECODE_H
 
-#include "entropy_decode/huff_decode.h"
+#include "entropy_decode/huff_decode.h" // fused pass: each block decoded and transformed at once
 #include "kyr/dec_info.h"
 
 #include <cstddef>

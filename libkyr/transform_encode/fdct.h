@@ -1,6 +1,6 @@
 // Forward transform stage of versions 1.x: internal helpers shared by its source files.
-#ifndef KYR_JFDCTINT_FDCT_H
-#define KYR_JFDCTINT_FDCT_H
+#ifndef KYR_TRANSFORM_ENCODE_FDCT_H
+#define KYR_TRANSFORM_ENCODE_FDCT_H
 
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"

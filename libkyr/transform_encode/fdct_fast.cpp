@@ -1,9 +1,9 @@
 // Fast integer forward DCT: the IJG release 9 "ifast" transform (Arai, Agui and Nakajima), 8
 // fractional bits, truncating shifts. The AAN output scaling stays in the coefficients; the
 // fast-transform divisors compensate for it.
-#include "transform_encode/fdct.h"
 #include "kyr/kyr.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
+#include "transform_encode/fdct.h"
 
 #include <cstddef>
 #include <cstdint>

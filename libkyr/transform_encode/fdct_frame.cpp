@@ -3,7 +3,7 @@
 // into the coefficient planes for the Huffman stage. The frame entry points run both stages row
 // of blocks by row of blocks (transform_and_code_frame), so that each row is coded while its
 // samples and coefficients are in cache.
-#include "entropy_encode/huff_encode.h"
+#include "entropy_encode/huff_encode.h" // fused pass: code each row once transformed
 #include "kyr/enc_info.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"

@@ -1,8 +1,8 @@
 // Accurate integer forward DCT: the IJG release 9 "islow" transform (Loeffler, Ligtenberg and
 // Moschytz), 13 fractional bits in the constants and two extra bits of precision between passes.
-#include "transform_encode/fdct.h"
 #include "kyr/kyr.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
+#include "transform_encode/fdct.h"
 
 #include <cstddef>
 #include <cstdint>

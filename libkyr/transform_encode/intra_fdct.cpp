@@ -6,15 +6,15 @@
 // predictions instead (prediction skip).
 #include "transform_encode/intra_fdct.h"
 
-#include "intra_kernels/intra_tables.h"
-#include "intra_kernels/large_buffer.h"
+#include "intra_kernels/intra_tables.h" // fused pass: predict, transform, quantise
 #include "kyr/buffers.h"
 #include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
+#include "kyr/large_buffer.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
 
 #include <atomic>
 #include <cstddef>

@@ -5,8 +5,8 @@
 
 namespace {
 
-using kyr::kRefillBits;
-constexpr int kMaxCodeLength = 16;
+using kyr::refill_bits;
+constexpr int max_code_length = 16;
 
 bool take_byte(bitread_working_state *state, uint32_t *byte)
 {
@@ -35,7 +35,7 @@ extern "C" {
 int jdhuff_cpu_jpeg_fill_bit_buffer(bitread_working_state *state, int bits_needed)
 {
     (void)bits_needed; // always refilled to the full width: the result is the same for any need
-    while (state->bits_left < kRefillBits) {
+    while (state->bits_left < refill_bits) {
         uint32_t byte = 0;
         if (!take_byte(state, &byte))
             state->data_ended = 1; // from now on zero bits are shifted in
@@ -47,20 +47,20 @@ int jdhuff_cpu_jpeg_fill_bit_buffer(bitread_working_state *state, int bits_neede
 
 int jdhuff_cpu_huff_decode(bitread_working_state *state, int min_bits, const d_derived_tbl *table)
 {
-    if (state->bits_left <= kMaxCodeLength)
-        jdhuff_cpu_jpeg_fill_bit_buffer(state, kMaxCodeLength + 1);
+    if (state->bits_left <= max_code_length)
+        jdhuff_cpu_jpeg_fill_bit_buffer(state, max_code_length + 1);
     if (min_bits < 1)
         min_bits = 1;
-    if (min_bits > kMaxCodeLength)
+    if (min_bits > max_code_length)
         return 0;
     int l = min_bits;
     int64_t code = int64_t((state->get_buffer >> (state->bits_left - l)) & ((1u << l) - 1));
-    while (l <= kMaxCodeLength && code > table->max_code[l]) {
+    while (l <= max_code_length && code > table->max_code[l]) {
         ++l;
         code = int64_t((state->get_buffer >> (state->bits_left - l)) & ((1u << l) - 1));
     }
     state->bits_left -= l;
-    if (l > kMaxCodeLength)
+    if (l > max_code_length)
         return 0; // no code of up to 16 bits matches: decoded as symbol 0
     const int64_t index = code + table->value_offset[l];
     if (index < 0 || index > 255 || !table->pub)

@@ -12,8 +12,8 @@
 namespace kyr {
 
 // Bits the buffer holds after a refill: enough for the longest code plus its value bits.
-constexpr int kRefillBits = 57;
-constexpr int kLookaheadBits = 8;
+constexpr int refill_bits = 57;
+constexpr int lookahead_bits = 8;
 
 // Puts bytes (1..8) more bytes' worth of bits below the buffered ones.
 inline void append_bytes(bitread_working_state *state, int bytes, uint64_t value)
@@ -28,7 +28,7 @@ inline void append_bytes(bitread_working_state *state, int bytes, uint64_t value
 // the end is ever read; a 0xFF goes the byte-wise way.
 inline void refill(bitread_working_state *state)
 {
-    if (state->bits_left >= kRefillBits)
+    if (state->bits_left >= refill_bits)
         return;
     const int bytes = (64 - state->bits_left) / 8; // 1..8, what the byte-wise loop would take
     if (state->data_ended) {
@@ -65,21 +65,21 @@ inline void refill(bitread_working_state *state)
             return;
         }
     }
-    jdhuff_cpu_jpeg_fill_bit_buffer(state, kRefillBits);
+    jdhuff_cpu_jpeg_fill_bit_buffer(state, refill_bits);
 }
 
 // Symbol decoding with the 8-bit lookahead of the derived table.
 inline int decode_symbol(bitread_working_state *state, const d_derived_tbl *table)
 {
-    if (state->bits_left < kLookaheadBits)
+    if (state->bits_left < lookahead_bits)
         refill(state);
-    const uint32_t look = uint32_t(state->get_buffer >> (state->bits_left - kLookaheadBits)) & 0xFF;
+    const uint32_t look = uint32_t(state->get_buffer >> (state->bits_left - lookahead_bits)) & 0xFF;
     const int length = table->peek_len[look];
     if (length > 0) {
         state->bits_left -= length;
         return table->peek_symbol[look];
     }
-    return jdhuff_cpu_huff_decode(state, kLookaheadBits + 1, table);
+    return jdhuff_cpu_huff_decode(state, lookahead_bits + 1, table);
 }
 
 // The next s bits (s = 0..16) as an unsigned number.

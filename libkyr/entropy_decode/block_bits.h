@@ -42,15 +42,15 @@ public:
     // after ensure() every length up to 17 is present.
     int long_code(const d_derived_tbl *table)
     {
-        constexpr int kMaxCodeLength = 16;
+        constexpr int max_code_length = 16;
         int l = 9;
         int64_t code = peek(l);
-        while (l <= kMaxCodeLength && code > table->max_code[l]) {
+        while (l <= max_code_length && code > table->max_code[l]) {
             ++l;
             code = peek(l);
         }
         skip(l);
-        if (l > kMaxCodeLength)
+        if (l > max_code_length)
             return 0; // no code of up to 16 bits matches: decoded as symbol 0
         const int64_t index = code + table->value_offset[l];
         if (index < 0 || index > 255 || !table->pub)

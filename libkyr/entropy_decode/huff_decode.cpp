@@ -16,7 +16,7 @@ namespace kyr {
 
 namespace {
 
-constexpr const char *kSource = "jdhuff";
+constexpr const char *source = "jdhuff";
 
 // The fast forms of the four standard tables, built once in place (64 KiB: not on a stack).
 struct FastTables {
@@ -49,21 +49,21 @@ BlockTables standard_block_tables(int table)
 
 void build_fast_table(const d_derived_tbl *table, bool ac, FastTable *fast)
 {
-    constexpr int kTrailingBits = 40; // zeros after the pattern: room for the longest code
-    for (uint32_t look = 0; look < (1u << kFastBits); ++look) {
-        bitread_working_state state = {nullptr, nullptr, uint64_t(look) << kTrailingBits,
-                                       kFastBits + kTrailingBits, 1};
+    constexpr int trailing_bits = 40; // zeros after the pattern: room for the longest code
+    for (uint32_t look = 0; look < (1u << fast_bits); ++look) {
+        bitread_working_state state = {nullptr, nullptr, uint64_t(look) << trailing_bits,
+                                       fast_bits + trailing_bits, 1};
         const int symbol = decode_symbol(&state, table);
-        const int code_length = kFastBits + kTrailingBits - state.bits_left;
+        const int code_length = fast_bits + trailing_bits - state.bits_left;
         FastEntry &e = fast->entries[look];
         e = {0, 0, 0};
-        if (code_length > kFastBits)
+        if (code_length > fast_bits)
             continue; // the next bits decide: left to the long-code path
         e.symbol = uint8_t(symbol);
         e.length = uint8_t(code_length);
         const int size = ac ? symbol & 15 : symbol;
-        if (size > 0 && size <= 15 && code_length + size <= kFastBits) {
-            const int32_t r = int32_t(look >> (kFastBits - code_length - size)) & ((1 << size) - 1);
+        if (size > 0 && size <= 15 && code_length + size <= fast_bits) {
+            const int32_t r = int32_t(look >> (fast_bits - code_length - size)) & ((1 << size) - 1);
             e.value = int16_t(extend(r, size));
             e.length = uint8_t(code_length + size);
         }
@@ -178,7 +178,7 @@ int check_units(const dec_info *handle, int32_t data_len, const uint8_t *posinfo
     const PictureGeometry &g = handle->geometry;
     if (!handle->outputbuf || !handle->lenbuf || posinfo_len != g.posinfo_len || !posinfo
         || sum_of_bytes(posinfo, size_t(g.unit_count)) != data_len) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return -1;
     }
     return 0;
@@ -204,7 +204,7 @@ int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int
 {
     const PictureGeometry &g = handle->geometry;
     if (!handle->outputbuf || !handle->lenbuf || posinfo_len != g.posinfo_len || !posinfo) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return -1;
     }
     int64_t total = 0;
@@ -213,7 +213,7 @@ int locate_units(dec_info *handle, int32_t data_len, const uint8_t *posinfo, int
         total += plane_offsets(posinfo + first, g.planes[p].units, handle->lenbuf + first);
     }
     if (total != data_len) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return -1;
     }
     return 0;
@@ -240,7 +240,7 @@ int decode_frame(dec_info *handle, const uint8_t *data, int32_t data_len, const 
                  int32_t posinfo_len, const int *table_of)
 {
     if (!handle) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return -1;
     }
     if (locate_units(handle, data_len, posinfo, posinfo_len) != 0) {
@@ -264,8 +264,8 @@ int decode_frame(dec_info *handle, const uint8_t *data, int32_t data_len, const 
     return 0;
 }
 
-constexpr int kYuvTables[4] = {0, 1, 1, 0};
-constexpr int kRgbTables[4] = {0, 0, 0, 0};
+constexpr int yuv_tables[4] = {0, 1, 1, 0};
+constexpr int rgb_tables[4] = {0, 0, 0, 0};
 
 } // namespace
 
@@ -287,14 +287,14 @@ int jpeg_cpu_huff_decode_frame(dec_info *handle, const uint8_t *data, int data_l
                                const uint8_t *posinfo, int posinfo_len)
 {
     kyr::StageTimer timer("dec:huff");
-    return kyr::decode_frame(handle, data, data_len, posinfo, posinfo_len, kyr::kYuvTables);
+    return kyr::decode_frame(handle, data, data_len, posinfo, posinfo_len, kyr::yuv_tables);
 }
 
 int jpeg_cpu_huff_decode_frame_rgb(dec_info *handle, const uint8_t *data, int data_len,
                                    const uint8_t *posinfo, int posinfo_len)
 {
     kyr::StageTimer timer("dec:huff");
-    return kyr::decode_frame(handle, data, data_len, posinfo, posinfo_len, kyr::kRgbTables);
+    return kyr::decode_frame(handle, data, data_len, posinfo, posinfo_len, kyr::rgb_tables);
 }
 
 int jpeg_cpu_huff_decode_uninit(dec_info *handle)
@@ -317,7 +317,7 @@ void jdhuff_cpu_decode_run(const uint8_t *data, int16_t *coef, const uint8_t *po
                            const int32_t *offsets, int Se, int width, int height, int table)
 {
     if (table != 0 && table != 1) {
-        KYR_ASSERT_FAILED(kyr::kSource);
+        KYR_ASSERT_FAILED(kyr::source);
         return;
     }
     if (height < 8 || width < 8)
@@ -330,7 +330,7 @@ int jdhuff_cpu_decode_one_blcok(int16_t *coef, int stride, int block_x, int bloc
                                 const uint8_t *cursor, const uint8_t *end, int table)
 {
     if (table != 0 && table != 1) {
-        KYR_ASSERT_FAILED(kyr::kSource);
+        KYR_ASSERT_FAILED(kyr::source);
         return 0;
     }
     return kyr::decode_block(coef, stride, block_x, block_y, Se, cursor, end,

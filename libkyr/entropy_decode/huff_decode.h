@@ -15,18 +15,18 @@
 
 namespace kyr {
 
-// What the next kFastBits bits of a block decode to, found in one lookup: the symbol and,
+// What the next fast_bits bits of a block decode to, found in one lookup: the symbol and,
 // when its value bits lie inside those bits too, the coefficient. length 0: the code is longer
-// than kFastBits (BlockBits::long_code takes over); value 0 with a non-zero size: the value
+// than fast_bits (BlockBits::long_code takes over); value 0 with a non-zero size: the value
 // bits are still to be read.
-constexpr int kFastBits = 12;
+constexpr int fast_bits = 12;
 struct FastEntry {
     int16_t value;
     uint8_t length; // bits the entry consumes
     uint8_t symbol;
 };
 struct FastTable {
-    FastEntry entries[1 << kFastBits];
+    FastEntry entries[1 << fast_bits];
 };
 
 // The DC and AC decoding tables of one plane and their one-lookup forms.
@@ -41,7 +41,7 @@ struct BlockTables {
 BlockTables standard_block_tables(int table);
 
 // The one-lookup form of a derived table, built by running the symbol decoder on every
-// kFastBits-bit pattern; ac says whether a symbol's size is its low four bits or all of it.
+// fast_bits-bit pattern; ac says whether a symbol's size is its low four bits or all of it.
 void build_fast_table(const d_derived_tbl *table, bool ac, FastTable *fast);
 
 // extend(r, s) of T.81 F.2.2.1: the s-bit value r as a signed coefficient.
@@ -55,14 +55,14 @@ inline int decode_fast(BlockBits &bits, const d_derived_tbl *table, const FastTa
                        int size_mask, int32_t *value)
 {
     bits.ensure(); // every symbol and its value bits fit in 32
-    const FastEntry e = fast->entries[bits.peek(kFastBits)];
+    const FastEntry e = fast->entries[bits.peek(fast_bits)];
     int symbol;
     if (e.length) {
         bits.skip(e.length);
         symbol = e.symbol;
         *value = e.value;
     } else {
-        symbol = bits.long_code(table); // codes of up to kFastBits are all in the table
+        symbol = bits.long_code(table); // codes of up to fast_bits are all in the table
         *value = 0;
     }
     const int size = symbol & size_mask;

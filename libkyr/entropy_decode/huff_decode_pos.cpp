@@ -12,7 +12,7 @@ namespace kyr {
 
 namespace {
 
-constexpr const char *kSource = "jdhuff";
+constexpr const char *source = "jdhuff";
 
 bool window_inside(int width, int height, int x, int y, int w, int h)
 {
@@ -27,7 +27,7 @@ void clear_window(int16_t *coef, int stride, const PlaneWindow &w)
         std::memset(coef + ptrdiff_t(y) * stride + w.x, 0, size_t(w.width) * sizeof(int16_t));
 }
 
-constexpr int kYuvTables[3] = {0, 1, 1};
+constexpr int yuv_tables[3] = {0, 1, 1};
 
 } // namespace
 
@@ -40,7 +40,7 @@ int jpeg_cpu_huff_decode_pos(dec_info *handle, const uint8_t *data, int data_len
 {
     kyr::StageTimer timer("dec:huff");
     if (!handle || handle->geometry.plane_count != 3) {
-        KYR_ASSERT_FAILED(kyr::kSource);
+        KYR_ASSERT_FAILED(kyr::source);
         return -1;
     }
     if (kyr::locate_units(handle, data_len, posinfo, posinfo_len) != 0)
@@ -52,7 +52,7 @@ int jpeg_cpu_huff_decode_pos(dec_info *handle, const uint8_t *data, int data_len
         const kyr::PlaneWindow &w = handle->region.windows[p];
         if (!kyr::window_inside(plane.padded_width, plane.padded_height, w.x, w.y, w.width,
                                 w.height)) {
-            KYR_ASSERT_FAILED(kyr::kSource);
+            KYR_ASSERT_FAILED(kyr::source);
             return -1;
         }
         const size_t first = kyr::plane_unit_offset(g, p);
@@ -60,7 +60,7 @@ int jpeg_cpu_huff_decode_pos(dec_info *handle, const uint8_t *data, int data_len
         kyr::clear_window(coef, plane.padded_width, w);
         jdhuff_cpu_decode_pos_run(plane_data, coef, posinfo + first, handle->lenbuf + first,
                                   handle->Se, plane.padded_width, plane.padded_height,
-                                  kyr::kYuvTables[p], w.x, w.y, w.width, w.height);
+                                  kyr::yuv_tables[p], w.x, w.y, w.width, w.height);
         if (plane.units > 0)
             plane_data +=
                 handle->lenbuf[first + plane.units - 1] + posinfo[first + plane.units - 1];
@@ -74,7 +74,7 @@ void jdhuff_cpu_decode_pos_run(const uint8_t *data, int16_t *coef, const uint8_t
 {
     if ((table != 0 && table != 1)
         || !kyr::window_inside(width, height, window_x, window_y, window_width, window_height)) {
-        KYR_ASSERT_FAILED(kyr::kSource);
+        KYR_ASSERT_FAILED(kyr::source);
         return;
     }
     const kyr::PlaneUnits plane = {data, coef, position, offsets, width, height};

@@ -14,7 +14,7 @@ namespace kyr {
 
 namespace {
 
-constexpr int kMaxQp = 51; // the dequantisation tables have rows for qp 0..51
+constexpr int max_stream_qp = 51; // the dequantisation tables have rows for qp 0..51
 
 // Versions a handle of this kind decodes through kyr_dec_decode (rgb_entry false) or
 // kyr_dec_decode_rgb. A frame of another family is refused as unsupported before any of its
@@ -130,7 +130,7 @@ int decode(const char *func, bool rgb_entry, dec_info *handle, const uint8_t *fr
     if (rc != 0)
         return rc;
     const bool cavlc = header.version == KYR_VERSION_2_1;
-    if (cavlc && header.qp > kMaxQp) {
+    if (cavlc && header.qp > max_stream_qp) {
         KYR_DEBUG("[%s] dec header qp invalid,qp:%d\n", func, header.qp);
         return -1;
     }

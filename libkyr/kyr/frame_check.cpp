@@ -11,7 +11,7 @@ namespace kyr {
 
 namespace {
 
-constexpr const char *kSource = "kyr";
+constexpr const char *source = "kyr";
 
 // Length fields are unsigned and summed in 64 bits: no wrap-around can make lengths that do not
 // cover the buffer add up.
@@ -34,7 +34,7 @@ void report_data_length(const FrameRules &rules, int line, const char *format, .
     if (rules.pass)
         KYR_DEBUG("[%s] dec header data lenght invalid, %s", rules.func, details);
     else
-        KYR_DEBUG("[%s:%d:%s] dec header data lenght invalid, %s", kSource, line, rules.func,
+        KYR_DEBUG("[%s:%d:%s] dec header data lenght invalid, %s", source, line, rules.func,
                   details);
 }
 

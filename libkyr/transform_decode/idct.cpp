@@ -18,17 +18,17 @@ namespace {
 
 std::atomic<bool> range_limit_built{false};
 
-constexpr int kRangeMask = 1023;
+constexpr int range_mask = 1023;
 
 uint8_t limit(const uint8_t *range_limit, int64_t value)
 {
-    return range_limit[value & kRangeMask];
+    return range_limit[value & range_mask];
 }
 
 // ---- accurate integer method -------------------------------------------------------------
 
-constexpr int kConstBits = 13;
-constexpr int kPass1Bits = 2;
+constexpr int const_bits = 13;
+constexpr int pass1_bits = 2;
 
 struct Butterfly {
     int64_t out[8];
@@ -41,7 +41,7 @@ Butterfly islow_butterfly(int64_t dc, const int64_t *in)
     const int64_t tmp2 = z2 * 10703 + z3 * 4433;
     const int64_t tmp3 = z2 * 4433 - z3 * 10704;
     z2 = dc;
-    z3 = in[4] * (1 << kConstBits);
+    z3 = in[4] * (1 << const_bits);
     const int64_t tmp0 = z2 + z3, tmp1 = z2 - z3;
     const int64_t tmp10 = tmp0 + tmp2, tmp13 = tmp0 - tmp2;
     const int64_t tmp11 = tmp1 + tmp3, tmp12 = tmp1 - tmp3;
@@ -72,7 +72,7 @@ bool ac_is_zero(const int64_t *v)
 }
 
 // Rounding and range centre of the row pass: (512 << 5) + 16.
-constexpr int64_t kRowBias = (512 << (kPass1Bits + 3)) + (1 << (kPass1Bits + 2));
+constexpr int64_t row_bias = (512 << (pass1_bits + 3)) + (1 << (pass1_bits + 2));
 
 // ---- fast AAN method -----------------------------------------------------------------------
 
@@ -153,25 +153,25 @@ void idct_islow_strided_reference(const int16_t *coef, ptrdiff_t coef_stride, ui
         load_column(coef, coef_stride, multipliers, c, in);
         if (ac_is_zero(in)) {
             for (int r = 0; r < 8; ++r)
-                ws[r][c] = in[0] * (1 << kPass1Bits);
+                ws[r][c] = in[0] * (1 << pass1_bits);
             continue;
         }
-        const int64_t dc = in[0] * (1 << kConstBits) + (1 << (kConstBits - kPass1Bits - 1));
+        const int64_t dc = in[0] * (1 << const_bits) + (1 << (const_bits - pass1_bits - 1));
         const Butterfly b = islow_butterfly(dc, in);
         for (int r = 0; r < 8; ++r)
-            ws[r][c] = b.out[r] >> (kConstBits - kPass1Bits);
+            ws[r][c] = b.out[r] >> (const_bits - pass1_bits);
     }
     for (int r = 0; r < 8; ++r) {
         const int64_t *w = ws[r];
         uint8_t *row = out + r * stride;
-        const int64_t z2 = w[0] + kRowBias;
+        const int64_t z2 = w[0] + row_bias;
         if (ac_is_zero(w)) {
-            std::memset(row, limit(limit_table, z2 >> (kPass1Bits + 3)), 8);
+            std::memset(row, limit(limit_table, z2 >> (pass1_bits + 3)), 8);
             continue;
         }
-        const Butterfly b = islow_butterfly(z2 * (1 << kConstBits), w);
+        const Butterfly b = islow_butterfly(z2 * (1 << const_bits), w);
         for (int c = 0; c < 8; ++c)
-            row[c] = limit(limit_table, b.out[c] >> (kConstBits + kPass1Bits + 3));
+            row[c] = limit(limit_table, b.out[c] >> (const_bits + pass1_bits + 3));
     }
 }
 
@@ -214,14 +214,14 @@ void idct_ifast_strided_reference(const int16_t *coef, ptrdiff_t coef_stride, ui
     for (int r = 0; r < 8; ++r) {
         const int64_t *w = ws[r];
         uint8_t *row = out + r * stride;
-        const int64_t z = w[0] + kRowBias;
+        const int64_t z = w[0] + row_bias;
         if (ac_is_zero(w)) {
-            std::memset(row, limit(limit_table, z >> (kPass1Bits + 3)), 8);
+            std::memset(row, limit(limit_table, z >> (pass1_bits + 3)), 8);
             continue;
         }
         const Butterfly b = ifast_butterfly(z, w);
         for (int c = 0; c < 8; ++c)
-            row[c] = limit(limit_table, b.out[c] >> (kPass1Bits + 3));
+            row[c] = limit(limit_table, b.out[c] >> (pass1_bits + 3));
     }
 }
 

@@ -15,7 +15,7 @@ namespace kyr {
 
 namespace {
 
-constexpr const char *kSource = "jidctint";
+constexpr const char *source = "jidctint";
 
 int init(dec_info *handle, const char *func)
 {
@@ -45,7 +45,7 @@ bool frame_reconstruction_ready(dec_info *handle, int32_t out_size)
 {
     if (!handle || !handle->dev_outputbuf || !handle->dev_qual || !handle->outputbuf || out_size < 0
         || handle->dev_outputbuf_size < size_t(out_size)) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return false;
     }
     if (!handle->quant_loaded) {
@@ -76,14 +76,14 @@ int reconstruct(dec_info *handle, int32_t out_size, const int *table_of)
     return 0;
 }
 
-constexpr int kYuvTables[4] = {0, 1, 1, 0};
-constexpr int kRgbTables[4] = {0, 0, 0, 0};
+constexpr int yuv_tables[4] = {0, 1, 1, 0};
+constexpr int rgb_tables[4] = {0, 0, 0, 0};
 
 bool valid_table(int table)
 {
     if (table == 0 || table == 1)
         return true;
-    KYR_ASSERT_FAILED(kSource);
+    KYR_ASSERT_FAILED(source);
     return false;
 }
 
@@ -114,7 +114,7 @@ int jpeg_cpu_idct_int_init_rgb(dec_info *handle)
 
 int jpeg_cpu_idct_int_frame(dec_info *handle, uint8_t *dst, int out_size)
 {
-    if (kyr::reconstruct(handle, out_size, kyr::kYuvTables) != 0)
+    if (kyr::reconstruct(handle, out_size, kyr::yuv_tables) != 0)
         return -1;
     kyr::StageTimer timer("dec:gpu2dst");
     const kyr::PictureGeometry &g = handle->geometry;
@@ -140,7 +140,7 @@ int jpeg_cpu_idct_int_frame(dec_info *handle, uint8_t *dst, int out_size)
 
 int jpeg_cpu_idct_int_frame_rgb(dec_info *handle, uint8_t *dst, int out_size)
 {
-    if (kyr::reconstruct(handle, out_size, kyr::kRgbTables) != 0)
+    if (kyr::reconstruct(handle, out_size, kyr::rgb_tables) != 0)
         return -1;
     kyr::StageTimer timer("dec:gpu2dst");
     const kyr::PictureGeometry &g = handle->geometry;

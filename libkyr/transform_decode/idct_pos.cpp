@@ -10,7 +10,7 @@ namespace kyr {
 
 namespace {
 
-constexpr const char *kSource = "jidctint";
+constexpr const char *source = "jidctint";
 
 bool window_inside(int width, int height, int x, int y, int w, int h)
 {
@@ -23,14 +23,14 @@ void run_window(IdctBlock transform, const int16_t *coef, uint8_t *out,
                 int table, int x, int y, int w, int h)
 {
     if ((table != 0 && table != 1) || !window_inside(width, height, x, y, w, h)) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return;
     }
     idct_blocks(transform, coef, out, width, qual->table[table], range_limit, y / 8, (y + h) / 8,
                 x / 8, (x + w) / 8);
 }
 
-constexpr int kYuvTables[3] = {0, 1, 1};
+constexpr int yuv_tables[3] = {0, 1, 1};
 
 // The rectangle's samples of one plane: origin and size in that plane's samples.
 struct PlaneCut {
@@ -52,7 +52,7 @@ bool region_reconstruction_ready(dec_info *handle, const uint8_t *dst, int32_t o
     if (!handle || !handle->dev_outputbuf || !handle->dev_qual || !handle->outputbuf || !dst
         || out_size < 0 || handle->dev_outputbuf_size < size_t(out_size)
         || handle->geometry.plane_count != 3) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return false;
     }
     if (!handle->quant_loaded) {
@@ -70,13 +70,13 @@ bool region_reconstruction_ready(dec_info *handle, const uint8_t *dst, int32_t o
                            w.height)
             || cut.x < w.x || cut.y < w.y || cut.x + cut.width > w.x + w.width
             || cut.y + cut.height > w.y + w.height) {
-            KYR_ASSERT_FAILED(kSource);
+            KYR_ASSERT_FAILED(source);
             return false;
         }
         needed += int64_t(cut.width) * cut.height;
     }
     if (needed > out_size) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return false;
     }
     return true;
@@ -102,7 +102,7 @@ int jpeg_cpu_idct_int_pos(dec_info *handle, uint8_t *dst, int out_size)
             (fast ? jidctfast_cpu_decode_pos_run : jidctint_cpu_decode_pos_run)(
                 handle->outputbuf + at, handle->dev_outputbuf + at, handle->dev_qual,
                 kyr::range_limit_table(), plane.padded_width, plane.padded_height,
-                kyr::kYuvTables[p], w.x, w.y, w.width, w.height);
+                kyr::yuv_tables[p], w.x, w.y, w.width, w.height);
         }
     }
     kyr::StageTimer timer("dec:gpu2dst");

@@ -19,15 +19,15 @@ namespace {
 
 // Rounding and range centre of the row pass: (512 << 5) + 16, then the shift by 5 of both
 // transforms' all-zero rows.
-constexpr int64_t kRowBias = (512 << 5) + 16;
-constexpr int kRangeMask = 1023;
+constexpr int64_t row_bias = (512 << 5) + 16;
+constexpr int range_mask = 1023;
 
 // The sample of a block whose only coefficient is dc: the accurate transform scales the
 // dequantised value by 4 in its column pass, the fast one keeps it.
 uint8_t dc_sample(int16_t dc, int32_t multiplier, bool fast_dct)
 {
     const int64_t column = int64_t(dc) * multiplier * (fast_dct ? 1 : 4);
-    return (cpu_range_limit_table + 128)[((column + kRowBias) >> 5) & kRangeMask];
+    return (cpu_range_limit_table + 128)[((column + row_bias) >> 5) & range_mask];
 }
 
 // Sixteen aligned stores: a memset of this size becomes a slow string instruction.
@@ -97,8 +97,8 @@ void decode_unit_rows(const UnitPlane &plane, const SampleRect &rect, bool fast_
 
 namespace {
 
-constexpr int kYuvTables[4] = {0, 1, 1, 0};
-constexpr int kRgbTables[4] = {0, 0, 0, 0};
+constexpr int yuv_tables[4] = {0, 1, 1, 0};
+constexpr int rgb_tables[4] = {0, 0, 0, 0};
 
 UnitPlane unit_plane(const dec_info *handle, int p, const uint8_t *data, const uint8_t *posinfo,
                      int table)
@@ -135,7 +135,7 @@ int decode_frame_units(dec_info *handle, const uint8_t *data, const uint8_t *pos
     ptrdiff_t at = 0;
     for (int p = 0; p < g.plane_count && p < 4; ++p) {
         const PlaneGeometry &plane = g.planes[p];
-        planes[p] = unit_plane(handle, p, starts[p], posinfo, (rgb ? kRgbTables : kYuvTables)[p]);
+        planes[p] = unit_plane(handle, p, starts[p], posinfo, (rgb ? rgb_tables : yuv_tables)[p]);
         if (rgb) // whole padded planes, interleaved below
             rects[p] = {handle->dev_outputbuf + plane_sample_offset(g, p),
                         plane.padded_width,
@@ -183,7 +183,7 @@ int decode_region_units(dec_info *handle, const uint8_t *data, const uint8_t *po
                                  r.rect_w / across,
                                  r.rect_h / divisor};
         const PlaneWindow &w = r.windows[p];
-        decode_unit_rows(unit_plane(handle, p, starts[p], posinfo, kYuvTables[p]), rect,
+        decode_unit_rows(unit_plane(handle, p, starts[p], posinfo, yuv_tables[p]), rect,
                          handle->target.dctmode != 0, handle->Se, w.y / 8, (w.y + w.height) / 8,
                          w.x / 8, (w.x + w.width) / 8);
         out += ptrdiff_t(rect.width) * rect.height;

@@ -1,6 +1,6 @@
 # Installation of libkyr for consumers (component "kyr"): the shared library with its SONAME, the
-# public header as include/kyr/kyr.h, a relocatable pkg-config file, a CMake package giving
-# kyr::kyr, the kyr tool and the thumbnailer.
+# public headers as include/kyr/ (kyr.h and the header-only frame header reader), a relocatable
+# pkg-config file, a CMake package giving kyr::kyr, the kyr tool and the thumbnailer.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -16,6 +16,7 @@ install(TARGETS kyr
 install(TARGETS kyr
   LIBRARY DESTINATION ${PLAYER_LIBRARY_DIR} COMPONENT player NAMELINK_SKIP)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/../kyr/kyr.h
+    ${CMAKE_CURRENT_LIST_DIR}/../kyr/kyr_frame_header.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kyr COMPONENT kyr)
 install(TARGETS kyr_cli kyr_thumbnailer
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT kyr)

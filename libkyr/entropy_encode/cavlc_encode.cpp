@@ -6,7 +6,7 @@
 #include "kyr/enc_info.h"
 #include "kyr/messages.h"
 #include "kyr/thread_pool.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
 
 #include <atomic>
 #include <climits>
@@ -262,7 +262,7 @@ void jchuff_cpu_merge_cavlc_data(const uint8_t *slots, const uint16_t *lengths,
 int jpeg_cpu_cavlc_encode_init(enc_info_t *h)
 {
     if (h == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     kyr::cavlc_encode_tables();
@@ -303,7 +303,7 @@ int jpeg_cpu_cavlc_encode_frame(enc_info_t *h, uint8_t *dst, int dst_capacity, i
                                 uint16_t **posinfo)
 {
     if (!kyr::cavlc_buffers_ready(h) || data_len == nullptr || posinfo == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", __func__);
+        kyr::report_null_handle(__func__);
         return -1;
     }
     int failed_plane = -1;

@@ -1,12 +1,12 @@
 // CAVLC stage of version 2.1: the code tables of the writer and the residual and macroblock
-// coders. The bit syntax is the one the decoder in jdhuff/ reads.
+// coders. The bit syntax is the one the decoder in entropy_decode/ reads.
 #ifndef KYR_CAVLC_ENCODE_H
 #define KYR_CAVLC_ENCODE_H
 
 #include "entropy_encode/cavlc_bitstream.h"
-#include "jdhuff/cavlc_macroblock.h" // the macroblock geometry of the syntax
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
+#include "kyr/macroblock.h"
 
 #include <cstdint>
 

@@ -27,7 +27,7 @@ void split_planes(enc_info_t *h)
 int huff_init(enc_info_t *h, const char *func)
 {
     if (h == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", func);
+        kyr::report_null_handle(func);
         return -1;
     }
     h->huff_tables = &kyr::encoder_huffman_tables();
@@ -72,7 +72,7 @@ int jpeg_cpu_huff_encode_init_rgb(enc_info_t *h)
 int jpeg_cpu_huff_encode_uninit(enc_info_t *h)
 {
     if (h == nullptr) {
-        KYR_DEBUG("[%s] handle is null\n", "jpeg_cpu_huff_encode_uninit");
+        kyr::report_null_handle("jpeg_cpu_huff_encode_uninit");
         return -1;
     }
     kyr::release_buffer(h->slotbuf);

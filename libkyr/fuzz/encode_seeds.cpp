@@ -21,7 +21,7 @@ struct Seed {
     int thumbnail;
 };
 
-const Seed kSeeds[] = {
+const Seed seeds[] = {
     {"enc_v10_16x16_420", 0x10, 16, 16, KYR_FORMAT_YUV420, 75, 0, 0},
     {"enc_v11_24x8_422", 0x11, 24, 8, KYR_FORMAT_YUV422, 50, 1, 0},
     {"enc_v12_9x5_rgb24", 0x12, 9, 5, KYR_FORMAT_RGB24, 80, 0, 0},
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
     }
     kyr_set_output_callback(quiet);
     int failed = 0;
-    for (const Seed &s : kSeeds)
+    for (const Seed &s : seeds)
         if (!write_seed(argv[1], s)) {
             std::fprintf(stderr, "could not encode %s\n", s.name);
             ++failed;

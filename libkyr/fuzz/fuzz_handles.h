@@ -14,8 +14,8 @@
 
 namespace kyr_fuzz {
 
-constexpr int kMaxSide = 256;          // keeps every handle and picture small
-constexpr size_t kMaxInput = 1u << 20; // larger inputs only slow the fuzzer down
+constexpr int max_side = 256;          // keeps every handle and picture small
+constexpr size_t max_input = 1u << 20; // larger inputs only slow the fuzzer down
 
 inline void quiet(const char *, va_list) {}
 
@@ -34,7 +34,7 @@ inline Picture picture_of(const uint8_t *data, size_t size)
     const bool v21 = data[4] == KYR_VERSION_2_1;
     const int w = kyr::load_le16s(data + (v21 ? 12 : 6));
     const int h = kyr::load_le16s(data + (v21 ? 14 : 8));
-    if (w >= 1 && w <= kMaxSide && h >= 1 && h <= kMaxSide) {
+    if (w >= 1 && w <= max_side && h >= 1 && h <= max_side) {
         p.width = w;
         p.height = h;
     }
@@ -82,7 +82,7 @@ template <typename Decode, typename Pass>
 int fuzz_every_handle(const uint8_t *data, size_t size, Decode decode, Pass pass)
 {
     kyr_set_output_callback(quiet);
-    if (size > kMaxInput)
+    if (size > max_input)
         return 0;
     const Picture p = picture_of(data, size);
     std::vector<uint8_t> out = output_for(p);

@@ -8,7 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     kyr_set_output_callback(kyr_fuzz::quiet);
-    if (size > kyr_fuzz::kMaxInput)
+    if (size > kyr_fuzz::max_input)
         return 0;
     const int n = int(size);
     int w1 = 0, h1 = 0, f1 = 0, d1 = 0;

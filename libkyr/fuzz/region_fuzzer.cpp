@@ -25,7 +25,7 @@ std::vector<Rect> rects_for(const kyr_fuzz::Picture &p, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     kyr_set_output_callback(kyr_fuzz::quiet);
-    if (size > kyr_fuzz::kMaxInput)
+    if (size > kyr_fuzz::max_input)
         return 0;
     const kyr_fuzz::Picture p = kyr_fuzz::picture_of(data, size);
     std::vector<uint8_t> out = kyr_fuzz::output_for(p);

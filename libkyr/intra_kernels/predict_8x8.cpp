@@ -3,7 +3,7 @@
 #include "intra_kernels/intra_tables.h"
 
 #include "kyr/kyr.h"
-#include "simd/simd.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char *kSource = "kyr";
+constexpr const char *source = "kyr";
 
 using YuvToRgb = int (*)(const uint8_t *, int, const uint8_t *, int, const uint8_t *, int,
                          uint8_t *, int, int, int);
@@ -16,21 +16,21 @@ using RgbToYuv = int (*)(const uint8_t *, int, uint8_t *, int, uint8_t *, int, u
                          int);
 
 // Indexed by the channel-order type of the _ext entry points.
-constexpr YuvToRgb kYuvToRgb[] = {libyuv::I420ToARGB, libyuv::I420ToBGRA, libyuv::I420ToABGR,
-                                  libyuv::I420ToRGBA};
-constexpr RgbToYuv kRgbToYuv[] = {libyuv::ARGBToI420, libyuv::BGRAToI420, libyuv::ABGRToI420,
-                                  libyuv::RGBAToI420};
-constexpr int kLastType = 3;
+constexpr YuvToRgb yuv_to_rgb_conversions[] = {libyuv::I420ToARGB, libyuv::I420ToBGRA,
+                                               libyuv::I420ToABGR, libyuv::I420ToRGBA};
+constexpr RgbToYuv rgb_to_yuv_conversions[] = {libyuv::ARGBToI420, libyuv::BGRAToI420,
+                                               libyuv::ABGRToI420, libyuv::RGBAToI420};
+constexpr int last_type = 3;
 
 // Only the CPU path and 4:2:0 pictures exist.
 bool supported(const char *func, int use_cpu, int format)
 {
     if (use_cpu == 0) {
-        KYR_DEBUG("[%s:%d:%s] Don't support gpu mode\n", kSource, __LINE__, func);
+        KYR_DEBUG("[%s:%d:%s] Don't support gpu mode\n", source, __LINE__, func);
         return false;
     }
     if (format != KYR_FORMAT_YUV420) {
-        KYR_DEBUG_AT(kSource, func, "Don't support format:%d\n", format);
+        KYR_DEBUG_AT(source, func, "Don't support format:%d\n", format);
         return false;
     }
     return true;
@@ -40,10 +40,10 @@ int yuv_to_rgb(const char *func, int type, const uint8_t *y, int y_stride, const
                int u_stride, const uint8_t *v, int v_stride, uint8_t *dst, int dst_stride,
                int width, int height)
 {
-    const int rc =
-        kYuvToRgb[type](y, y_stride, u, u_stride, v, v_stride, dst, dst_stride, width, height);
+    const int rc = yuv_to_rgb_conversions[type](y, y_stride, u, u_stride, v, v_stride, dst,
+                                                dst_stride, width, height);
     if (rc != 0) {
-        KYR_DEBUG_AT(kSource, func, "kyr_yuv2rgb failed,ret:%d\n", rc);
+        KYR_DEBUG_AT(source, func, "kyr_yuv2rgb failed,ret:%d\n", rc);
         return -1;
     }
     return 0;
@@ -53,10 +53,10 @@ int rgb_to_yuv(const char *func, int type, const uint8_t *src, int src_stride, u
                int y_stride, uint8_t *u, int u_stride, uint8_t *v, int v_stride, int width,
                int height)
 {
-    const int rc =
-        kRgbToYuv[type](src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height);
+    const int rc = rgb_to_yuv_conversions[type](src, src_stride, y, y_stride, u, u_stride, v,
+                                                v_stride, width, height);
     if (rc != 0) {
-        KYR_DEBUG_AT(kSource, func, "kyr_rgb2yuv failed,ret:%d\n", rc);
+        KYR_DEBUG_AT(source, func, "kyr_rgb2yuv failed,ret:%d\n", rc);
         return -1;
     }
     return 0;
@@ -82,8 +82,8 @@ int kyr_yuv2rgb_ext(const uint8_t *y, int y_stride, const uint8_t *u, int u_stri
 {
     if (!supported(__func__, use_cpu, format))
         return -1;
-    if (type < 0 || type > kLastType) {
-        KYR_DEBUG_AT(kSource, __func__, "kyr_yuv2rgb_ext invalid type,type:%d\n", type);
+    if (type < 0 || type > last_type) {
+        KYR_DEBUG_AT(source, __func__, "kyr_yuv2rgb_ext invalid type,type:%d\n", type);
         return -1;
     }
     return yuv_to_rgb(__func__, type, y, y_stride, u, u_stride, v, v_stride, dst, dst_stride, width,
@@ -106,8 +106,8 @@ int kyr_rgb2yuv_ext(const uint8_t *src, int src_stride, uint8_t *y, int y_stride
 {
     if (!supported(__func__, use_cpu, format))
         return -1;
-    if (type < 0 || type > kLastType) {
-        KYR_DEBUG_AT(kSource, __func__, "kyr_rgb2yuv invalid type,type:%d\n", type);
+    if (type < 0 || type > last_type) {
+        KYR_DEBUG_AT(source, __func__, "kyr_rgb2yuv invalid type,type:%d\n", type);
         return -1;
     }
     return rgb_to_yuv(__func__, type, src, src_stride, y, y_stride, u, u_stride, v, v_stride, width,

@@ -1,9 +1,9 @@
 // Decoder handles of every kind: create variants, two-step creation, destruction.
 #include "kyr/dec_handle.h"
 
-#include "jdhuff/cavlc_decode.h"
-#include "jidctint/intra_idct.h"
+#include "entropy_decode/cavlc_decode.h"
 #include "kyr/messages.h"
+#include "transform_decode/intra_idct.h"
 
 #include <cstring>
 #include <new>
@@ -12,8 +12,8 @@ namespace kyr {
 
 namespace {
 
-constexpr int32_t kMaxDimension = 32767; // header fields are signed 16 bit
-constexpr int kDefaultQuality = 75;
+constexpr int32_t max_dimension = 32767; // header fields are signed 16 bit
+constexpr int default_quality = 75;
 
 bool yuv_format(int32_t format)
 {
@@ -42,7 +42,7 @@ void report_handle(const char *func, const dec_info *handle)
 bool valid_picture(const char *func, DecoderKind kind, int32_t width, int32_t height,
                    int32_t format)
 {
-    if (width < 1 || width > kMaxDimension || height < 1 || height > kMaxDimension) {
+    if (width < 1 || width > max_dimension || height < 1 || height > max_dimension) {
         KYR_DEBUG("[%s] dec param width/height invalid,width:%d,height:%d\n", func, width, height);
         return false;
     }
@@ -78,7 +78,7 @@ dec_info *allocate_handle(const char *func, int32_t width, int32_t height, int32
 // process-wide decoding tables, built by the first handle.
 void prepare_huffman(dec_info *handle)
 {
-    kyr_make_d_qual_tbl(handle->qual.table[0], handle->qual.table[1], kDefaultQuality);
+    kyr_make_d_qual_tbl(handle->qual.table[0], handle->qual.table[1], default_quality);
     handle->quant_loaded = 0;
     handle->target.dctmode = 0;
     handle->Se = last_zigzag_index;

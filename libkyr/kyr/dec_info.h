@@ -1,5 +1,5 @@
 // The decoder handle: its one definition, shared by the entry points in kyr/ and by every
-// decoding stage (jdhuff/, jidctint/), which take it by pointer.
+// decoding stage (entropy_decode/, transform_decode/), which take it by pointer.
 //
 // A handle belongs to one picture size and format. Everything a frame needs is allocated by the
 // create (or mem-create) call and freed by destroy (or mem-destroy): decoding never allocates.

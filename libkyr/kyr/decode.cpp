@@ -1,12 +1,12 @@
 // The frame decoding entry points: validate the header against the handle, load the first
 // frame's quant tables, run the entropy and reconstruction stages of the frame's family.
-#include "jdhuff/cavlc_decode.h"
-#include "jidctint/intra_idct.h"
-#include "jidctint/unit_decode.h"
+#include "entropy_decode/cavlc_decode.h"
 #include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
 #include "kyr/messages.h"
+#include "transform_decode/intra_idct.h"
+#include "transform_decode/unit_decode.h"
 
 #include <cstring>
 
@@ -14,7 +14,7 @@ namespace kyr {
 
 namespace {
 
-constexpr int kMaxQp = 51; // the dequantisation tables have rows for qp 0..51
+constexpr int max_stream_qp = 51; // the dequantisation tables have rows for qp 0..51
 
 // Versions a handle of this kind decodes through kyr_dec_decode (rgb_entry false) or
 // kyr_dec_decode_rgb. A frame of another family is refused as unsupported before any of its
@@ -130,7 +130,7 @@ int decode(const char *func, bool rgb_entry, dec_info *handle, const uint8_t *fr
     if (rc != 0)
         return rc;
     const bool cavlc = header.version == KYR_VERSION_2_1;
-    if (cavlc && header.qp > kMaxQp) {
+    if (cavlc && header.qp > max_stream_qp) {
         KYR_DEBUG("[%s] dec header qp invalid,qp:%d\n", func, header.qp);
         return -1;
     }
@@ -154,7 +154,7 @@ bool yuv_frame_for_rgb_handle(const dec_info *handle, const uint8_t *frame, int3
 {
     if (!handle || !handle->is_rgb || handle->target.use_cpu || handle->target.use_queue)
         return false;
-    if (!frame || size < 5 || read_label(frame) != frame_label)
+    if (size < 5 || !kyr_frame_has_label(frame, size))
         return false;
     return frame[4] == KYR_VERSION_1_0 || frame[4] == KYR_VERSION_1_1;
 }

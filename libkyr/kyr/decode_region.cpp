@@ -1,11 +1,11 @@
 // Region decoding: the rectangle of a version 1.0 or 1.1 frame, decoded from only the blocks
 // that cover it. The position info locates every block, so no other block is read.
-#include "jidctint/unit_decode.h"
 #include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
 #include "kyr/messages.h"
 #include "kyr/region.h"
+#include "transform_decode/unit_decode.h"
 
 namespace kyr {
 

@@ -5,17 +5,17 @@
 // The thumbnail fields of a frame are untrusted: a size that does not fit the main picture, or a
 // position-info length that does not belong to that size, is refused before anything is
 // allocated or read.
-#include "jidctint/unit_decode.h"
 #include "kyr/dec_handle.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_check.h"
 #include "kyr/messages.h"
+#include "transform_decode/unit_decode.h"
 
 namespace kyr {
 
 namespace {
 
-constexpr const char *kSource = "kyr";
+constexpr const char *source = "kyr";
 
 // Result codes of the accelerator variant, which tells the causes apart.
 enum PassCode {
@@ -80,7 +80,7 @@ int early_checks(const char *func, const dec_info *handle, const uint8_t *frame,
         KYR_DEBUG("[%s] dec header truncated, src_image_size:%d\n", func, size);
         return pass ? pass_label : -1;
     }
-    if (read_label(frame) != frame_label) {
+    if (!kyr_frame_has_label(frame, size)) {
         KYR_DEBUG("[%s] dec header label invalid\n", func);
         return pass ? pass_label : -1;
     }
@@ -190,7 +190,7 @@ int thumbnail_picture(const char *func, bool pass, dec_info *handle, const uint8
     if (!handle->thumbnail) {
         handle->thumbnail = create_sub_handle(*handle, h);
         if (!handle->thumbnail) {
-            KYR_DEBUG("[%s:%d:%s] dec create failed\n", kSource, __LINE__, func);
+            KYR_DEBUG("[%s:%d:%s] dec create failed\n", source, __LINE__, func);
             return -1;
         }
     }
@@ -198,7 +198,7 @@ int thumbnail_picture(const char *func, bool pass, dec_info *handle, const uint8
     if (has_buffers(*handle))
         kyr_dec_mem_destroy(handle);
     if (sub->buffers_absent && rebuild(sub) != 0) {
-        KYR_DEBUG("[%s:%d:%s] dec create thumbnail mem failed\n", kSource, __LINE__, func);
+        KYR_DEBUG("[%s:%d:%s] dec create thumbnail mem failed\n", source, __LINE__, func);
         return pass ? pass_buffers : -1;
     }
     const int64_t needed =
@@ -227,7 +227,7 @@ int main_picture(const char *func, bool pass, dec_info *handle, const uint8_t *f
     if (handle->thumbnail && has_buffers(*handle->thumbnail))
         kyr_dec_mem_destroy(handle->thumbnail);
     if (handle->buffers_absent && rebuild(handle) != 0) {
-        KYR_DEBUG("[%s:%d:%s] dec create mem failed\n", kSource, __LINE__, func);
+        KYR_DEBUG("[%s:%d:%s] dec create mem failed\n", source, __LINE__, func);
         return pass ? pass_buffers : -1;
     }
     const FrameTarget &t = handle->target;
@@ -259,7 +259,7 @@ int decode_thumbnail(const char *func, bool pass, dec_info *handle, const uint8_
     const int version = frame[4];
     const bool wanted = want_thumbnail && version != KYR_VERSION_1_0;
     if (handle->buffers_absent && !wanted && rebuild(handle) != 0) {
-        KYR_DEBUG("[%s:%d:%s] dec create thumbnail mem failed\n", kSource, __LINE__, func);
+        KYR_DEBUG("[%s:%d:%s] dec create thumbnail mem failed\n", source, __LINE__, func);
         return pass ? pass_buffers : -1;
     }
     const FrameHeader peek = read_frame_header(frame);

@@ -1,5 +1,5 @@
 // The encoder handle: its one definition, shared by the entry points in kyr/ and by every
-// encoding stage (jfdctint/, entropy_encode/), which take it by pointer.
+// encoding stage (transform_encode/, entropy_encode/), which take it by pointer.
 //
 // A handle belongs to one picture size, format, quality and stream version. Its working buffers
 // are allocated by the create call and freed by destroy: encoding a frame never allocates.

@@ -1,14 +1,14 @@
 // Frame encoding entry points of versions 1.x: run the stages, then assemble header,
 // quant-table block, position info and coded data (and the thumbnail's) in the caller's output.
 // Nothing is written to the output before the frame's total length is known to fit.
-#include "entropy_encode/jchuff.h"
-#include "jfdctint/fdct.h"
+#include "entropy_encode/huff_encode.h"
 #include "kyr/enc_info.h"
 #include "kyr/encoder_v21.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
 #include "kyr/thumbnail.h"
+#include "transform_encode/fdct.h"
 
 #include <climits>
 #include <cstddef>

@@ -2,23 +2,23 @@
 // output area the caller owns. The encode call writes nothing else; the completion call then
 // fills in the header, the quant-table block and the position info of the frame it coded, so
 // that the area holds a whole frame any decoder reads.
-#include "entropy_encode/jchuff.h"
-#include "jfdctint/fdct.h"
+#include "entropy_encode/huff_encode.h"
 #include "kyr/enc_info.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
 #include "kyr/thumbnail.h"
+#include "transform_encode/fdct.h"
 
 #include <climits>
 #include <cstring>
 
 namespace {
 
-constexpr const char *kSource = "kyr";
+constexpr const char *source = "kyr";
 
 // Offset of a 1.1 frame's position info: header and quant-table block come first.
-constexpr int64_t kPosinfoOffset = kyr::header_size_v11 + kyr::qtbl_block_size;
+constexpr int64_t area_posinfo_offset = kyr::header_size_v11 + kyr::qtbl_block_size;
 
 int check_queue_handle(const char *func, const enc_info_t *h)
 {
@@ -35,7 +35,7 @@ int check_queue_handle(const char *func, const enc_info_t *h)
         return -1;
     }
     if (h->version != KYR_VERSION_1_1) {
-        KYR_DEBUG_AT(kSource, func, "Don't support the version:%d\n", h->version);
+        KYR_DEBUG_AT(source, func, "Don't support the version:%d\n", h->version);
         return -1;
     }
     return 0;
@@ -59,7 +59,7 @@ int code_into(enc_info_t *h, const uint8_t *src, int src_len, int reserved, uint
     if (result != 0)
         return result;
     if (posinfo_len != 0 && posinfo_len != h->posinfo_len) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return -1;
     }
     kyr::huff_merge_frame(h, dst);
@@ -121,7 +121,7 @@ int kyr_enc_encode_queue(enc_info_t *h, const uint8_t *src, int src_len, int res
         KYR_DEBUG("[%s] output invalid\n", func);
         return -1;
     }
-    uint8_t *data = base + kPosinfoOffset + h->posinfo_len;
+    uint8_t *data = base + area_posinfo_offset + h->posinfo_len;
     int rc = code_into(h, src, src_len, reserved, data, func);
     if (rc != 0)
         return rc;
@@ -148,7 +148,7 @@ int kyr_enc_queue_area_size(const enc_info_t *h, int *area_size)
         KYR_DEBUG("[%s] output invalid\n", func);
         return -1;
     }
-    int64_t total = kPosinfoOffset + picture_area(h);
+    int64_t total = area_posinfo_offset + picture_area(h);
     if (const enc_info_t *t = coded_thumbnail(h))
         total += picture_area(t);
     if (total > INT_MAX) {
@@ -175,17 +175,18 @@ int kyr_enc_queue_complete(enc_info_t *h, uint8_t *base, int capacity, int *out_
     const kyr::FrameHeader header = queued_header(h);
     const int64_t thumbnail_bytes =
         int64_t(header.thumbnail_posinfo_len) + header.thumbnail_data_len;
-    const int64_t total = kPosinfoOffset + header.posinfo_len + header.data_len + thumbnail_bytes;
+    const int64_t total =
+        area_posinfo_offset + header.posinfo_len + header.data_len + thumbnail_bytes;
     *out_len = total > INT_MAX ? INT_MAX : static_cast<int>(total);
     if (total > capacity) {
-        KYR_ASSERT_FAILED(kSource);
+        KYR_ASSERT_FAILED(source);
         return -1;
     }
     kyr::write_frame_header(header, base);
     std::memcpy(base + kyr::header_size_v11, h->qtbl, kyr::qtbl_block_size);
-    std::memcpy(base + kPosinfoOffset, h->lenbuf, size_t(h->posinfo_len));
+    std::memcpy(base + area_posinfo_offset, h->lenbuf, size_t(h->posinfo_len));
     if (const enc_info_t *t = coded_thumbnail(h))
-        std::memcpy(base + kPosinfoOffset + header.posinfo_len + header.data_len, t->lenbuf,
+        std::memcpy(base + area_posinfo_offset + header.posinfo_len + header.data_len, t->lenbuf,
                     size_t(t->posinfo_len));
     return 0;
 }

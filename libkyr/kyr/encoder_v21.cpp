@@ -4,13 +4,13 @@
 
 #include "entropy_encode/cavlc_encode.h"
 #include "intra_kernels/intra_tables.h"
-#include "jfdctint/intra_fdct.h"
 #include "kyr/byte_io.h"
 #include "kyr/frame_format.h"
 #include "kyr/kyr.h"
 #include "kyr/messages.h"
 #include "kyr/thumbnail.h"
 #include "kyr/version.h"
+#include "transform_encode/intra_fdct.h"
 
 #include <atomic>
 #include <climits>

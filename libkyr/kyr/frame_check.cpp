@@ -11,7 +11,7 @@ namespace kyr {
 
 namespace {
 
-constexpr const char *kSource = "kyr";
+constexpr const char *source = "kyr";
 
 // Length fields are unsigned and summed in 64 bits: no wrap-around can make lengths that do not
 // cover the buffer add up.
@@ -34,7 +34,7 @@ void report_data_length(const FrameRules &rules, int line, const char *format, .
     if (rules.pass)
         KYR_DEBUG("[%s] dec header data lenght invalid, %s", rules.func, details);
     else
-        KYR_DEBUG("[%s:%d:%s] dec header data lenght invalid, %s", kSource, line, rules.func,
+        KYR_DEBUG("[%s:%d:%s] dec header data lenght invalid, %s", source, line, rules.func,
                   details);
 }
 
@@ -122,7 +122,7 @@ int check_frame(const FrameRules &rules, FrameTarget *target, const uint8_t *fra
     // The version byte must be readable before its header size is known.
     if (report_truncated(rules, frame, src_image_size, 5))
         return -1;
-    if (read_label(frame) != frame_label) {
+    if (!kyr_frame_has_label(frame, src_image_size)) {
         KYR_DEBUG("[%s] dec header label invalid\n", rules.func);
         return -1;
     }
@@ -138,7 +138,8 @@ int check_frame(const FrameRules &rules, FrameTarget *target, const uint8_t *fra
     if (report_truncated(rules, frame, src_image_size, header_size(version)))
         return -1;
 
-    const FrameHeader h = read_frame_header(frame);
+    FrameHeader h;
+    kyr_read_frame_header(frame, src_image_size, &h);
     if (h.width != target->width || h.height != target->height) {
         KYR_DEBUG("[%s] dec header width/height invalid\n", rules.func);
         return -1;

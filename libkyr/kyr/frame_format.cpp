@@ -17,9 +17,7 @@ bool is_stream_version(int version)
 
 int32_t header_size(int version)
 {
-    if (version == KYR_VERSION_1_0)
-        return header_size_v10;
-    return is_stream_version(version) ? header_size_v11 : 0;
+    return kyr_frame_header_size(version);
 }
 
 uint32_t version_bit(int version)
@@ -38,21 +36,9 @@ uint32_t version_bit(int version)
     }
 }
 
-uint32_t read_label(const uint8_t *frame)
-{
-    return load_le32u(frame);
-}
-
 namespace {
 
-// Offsets 0..5 are common to every version.
-void read_common(const uint8_t *p, FrameHeader *h)
-{
-    h->label = load_le32u(p);
-    h->version = p[4];
-    h->header_size = p[5];
-}
-
+// Offsets 0..5 are common to every version; kyr_frame_header.h reads what these write.
 void write_common(const FrameHeader &h, uint8_t *p)
 {
     store_le32(p, frame_label);
@@ -61,17 +47,6 @@ void write_common(const FrameHeader &h, uint8_t *p)
 }
 
 // Offsets 6..21 of the Huffman versions.
-void read_huffman_fields(const uint8_t *p, FrameHeader *h)
-{
-    h->width = load_le16s(p + 6);
-    h->height = load_le16s(p + 8);
-    h->format = p[10];
-    h->depth = p[11];
-    h->qtbl_len = load_le16s(p + 12);
-    h->posinfo_len = load_le32u(p + 14);
-    h->data_len = load_le32u(p + 18);
-}
-
 void write_huffman_fields(const FrameHeader &h, uint8_t *p)
 {
     store_le16(p + 6, static_cast<uint16_t>(h.width));
@@ -84,14 +59,6 @@ void write_huffman_fields(const FrameHeader &h, uint8_t *p)
 }
 
 // Offsets 24..35 of the 36-byte headers.
-void read_thumbnail_fields(const uint8_t *p, FrameHeader *h)
-{
-    h->thumbnail_width = load_le16s(p + 24);
-    h->thumbnail_height = load_le16s(p + 26);
-    h->thumbnail_posinfo_len = load_le32u(p + 28);
-    h->thumbnail_data_len = load_le32u(p + 32);
-}
-
 void write_thumbnail_fields(const FrameHeader &h, uint8_t *p)
 {
     store_le16(p + 24, static_cast<uint16_t>(h.thumbnail_width));
@@ -102,30 +69,10 @@ void write_thumbnail_fields(const FrameHeader &h, uint8_t *p)
 
 } // namespace
 
-FrameHeader read_frame_header(const uint8_t *p)
+FrameHeader read_frame_header(const uint8_t *frame)
 {
     FrameHeader h;
-    read_common(p, &h);
-    if (h.version == KYR_VERSION_2_1) {
-        h.format = p[6];
-        h.depth = p[7];
-        h.qp = p[8];
-        h.dctmode = p[9];
-        h.thumbnail = p[10];
-        h.predskip = p[11];
-        h.width = load_le16s(p + 12);
-        h.height = load_le16s(p + 14);
-        h.posinfo_len = load_le32u(p + 16);
-        h.data_len = load_le32u(p + 20);
-        read_thumbnail_fields(p, &h);
-        return h;
-    }
-    read_huffman_fields(p, &h);
-    if (h.version != KYR_VERSION_1_0) {
-        h.dctmode = p[22];
-        h.thumbnail = p[23];
-        read_thumbnail_fields(p, &h);
-    }
+    kyr_read_frame_header(frame, header_size(frame[4]), &h);
     return h;
 }
 

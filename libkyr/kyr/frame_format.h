@@ -2,39 +2,23 @@
 #ifndef KYR_FRAME_FORMAT_H
 #define KYR_FRAME_FORMAT_H
 
+#include "kyr/kyr_frame_header.h"
+
 #include <cstdint>
 
 namespace kyr {
 
-constexpr int32_t qtbl_block_size = 260;
-constexpr int32_t header_size_v10 = 22;
-constexpr int32_t header_size_v11 = 36; // also 1.2 and 2.1
+constexpr int32_t qtbl_block_size = KYR_QTBL_BLOCK_SIZE;
+constexpr int32_t header_size_v10 = KYR_FRAME_HEADER_SIZE_V10;
+constexpr int32_t header_size_v11 = KYR_FRAME_HEADER_SIZE_V11; // also 1.2 and 2.1
 constexpr int32_t smallest_header_size = header_size_v10;
 
-// Every field of any version's header, in host order. Fields a version lacks stay 0.
-struct FrameHeader {
-    uint32_t label = 0;
-    uint8_t version = 0;
-    uint8_t header_size = 0;
-    int16_t width = 0;
-    int16_t height = 0;
-    uint8_t format = 0;
-    uint8_t depth = 0;
-    int16_t qtbl_len = 0;
-    uint32_t posinfo_len = 0;
-    uint32_t data_len = 0;
-    uint8_t dctmode = 0;
-    uint8_t thumbnail = 0;
-    uint8_t qp = 0;
-    uint8_t predskip = 0;
-    int16_t thumbnail_width = 0;
-    int16_t thumbnail_height = 0;
-    uint32_t thumbnail_posinfo_len = 0;
-    uint32_t thumbnail_data_len = 0;
+// The header record of kyr_frame_header.h, every field 0 until it is read or set.
+struct FrameHeader : kyr_frame_header {
+    FrameHeader() : kyr_frame_header{} {}
 };
 
-// "kyr" followed by a NUL, as a little-endian 32-bit word.
-constexpr uint32_t frame_label = 'k' | ('y' << 8) | ('r' << 16);
+constexpr uint32_t frame_label = KYR_FRAME_LABEL;
 
 bool is_huffman_version(int version); // 1.0, 1.1, 1.2
 bool is_stream_version(int version);  // 1.0, 1.1, 1.2, 2.1
@@ -49,8 +33,8 @@ enum VersionSet : uint32_t {
 };
 uint32_t version_bit(int version); // the VersionSet bit of a version, 0 for unknown versions
 
-uint32_t read_label(const uint8_t *frame);
-// Reads the header of a known version; frame holds at least header_size(frame[4]) bytes.
+// Reads the header of a known version (kyr_read_frame_header); frame holds at least
+// header_size(frame[4]) bytes, as the entry points have checked.
 FrameHeader read_frame_header(const uint8_t *frame);
 // Writes header_size(header.version) bytes, the label and the layout's header size included.
 void write_frame_header(const FrameHeader &header, uint8_t *frame);

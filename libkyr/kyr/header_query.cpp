@@ -51,7 +51,7 @@ int query(const QueryRules &rules, const uint8_t *frame, int size, FrameHeader *
         KYR_DEBUG("[%s] dec header truncated, src_image_size:%d\n", rules.func, size);
         return -1;
     }
-    if (read_label(frame) != frame_label) {
+    if (!kyr_frame_has_label(frame, size)) {
         KYR_DEBUG("[%s] dec header label invalid\n", rules.func);
         return -1;
     }
@@ -69,7 +69,8 @@ int query(const QueryRules &rules, const uint8_t *frame, int size, FrameHeader *
         KYR_DEBUG("[%s] dec header truncated, src_image_size:%d\n", rules.func, size);
         return -1;
     }
-    const FrameHeader h = read_frame_header(frame);
+    FrameHeader h;
+    kyr_read_frame_header(frame, size, &h);
     if (h.width == 0 || h.height == 0) {
         KYR_DEBUG("[%s] dec header width/height invalid\n", rules.func);
         return -1;
@@ -128,7 +129,7 @@ int kyr_dec_get_info_ext(const uint8_t *frame, int size, int *width, int *height
     if (rc != 0)
         return rc;
     kyr::put_picture(h, width, height, format, depth);
-    // 1.0 headers have no thumbnail fields: read_frame_header left them 0.
+    // 1.0 headers have no thumbnail fields: kyr_read_frame_header left them 0.
     kyr::put(thumbnail, int(h.thumbnail));
     kyr::put(thumbnail_width, int(h.thumbnail_width));
     kyr::put(thumbnail_height, int(h.thumbnail_height));

@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr int kMaxCodeLength = 16;
-constexpr int kLookaheadBits = 8;
+constexpr int max_code_length = 16;
+constexpr int lookahead_bits = 8;
 
 int code_count(const huff_tbl &table)
 {
     int n = 0;
-    for (int l = 1; l <= kMaxCodeLength; ++l)
+    for (int l = 1; l <= max_code_length; ++l)
         n += table.counts[l];
     return n;
 }
@@ -30,7 +30,7 @@ struct CanonicalCode {
 bool make_canonical_code(const huff_tbl &table, const char *func, CanonicalCode *out)
 {
     int p = 0;
-    for (int l = 1; l <= kMaxCodeLength; ++l) {
+    for (int l = 1; l <= max_code_length; ++l) {
         const int n = table.counts[l];
         if (p + n > 256) {
             KYR_DEBUG("%s JERR_BAD_HUFF_TABLE\n", func);
@@ -44,7 +44,7 @@ bool make_canonical_code(const huff_tbl &table, const char *func, CanonicalCode 
 
     uint32_t code = 0;
     p = 0;
-    for (int l = 1; l <= kMaxCodeLength; ++l) {
+    for (int l = 1; l <= max_code_length; ++l) {
         while (p < out->count && out->size[p] == l)
             out->code[p++] = code++;
         if (code > (1u << l)) {
@@ -75,7 +75,7 @@ bool derive_decoding_table(huff_tbl *table, const char *func, d_derived_tbl *der
     derived->max_code[0] = -1;
     derived->value_offset[0] = 0;
     int p = 0;
-    for (int l = 1; l <= kMaxCodeLength; ++l) {
+    for (int l = 1; l <= max_code_length; ++l) {
         derived->value_offset[l] = 0;
         if (table->counts[l]) {
             derived->value_offset[l] = static_cast<int64_t>(p) - canonical.code[p];
@@ -90,10 +90,10 @@ bool derive_decoding_table(huff_tbl *table, const char *func, d_derived_tbl *der
     std::memset(derived->peek_len, 0, sizeof derived->peek_len);
     std::memset(derived->peek_symbol, 0, sizeof derived->peek_symbol);
     p = 0;
-    for (int l = 1; l <= kLookaheadBits; ++l) {
+    for (int l = 1; l <= lookahead_bits; ++l) {
         for (int i = 0; i < table->counts[l]; ++i, ++p) {
-            const uint32_t first = canonical.code[p] << (kLookaheadBits - l);
-            for (uint32_t k = 0; k < (1u << (kLookaheadBits - l)); ++k) {
+            const uint32_t first = canonical.code[p] << (lookahead_bits - l);
+            for (uint32_t k = 0; k < (1u << (lookahead_bits - l)); ++k) {
                 derived->peek_len[first + k] = l;
                 derived->peek_symbol[first + k] = table->symbols[p];
             }

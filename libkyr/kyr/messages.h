@@ -13,6 +13,13 @@
 
 namespace kyr {
 
+// The one report of a missing handle, or of a buffer a stage needs from it: "[func] handle is
+// null".
+inline void report_null_handle(const char *func)
+{
+    KYR_DEBUG("[%s] handle is null\n", func);
+}
+
 // Stage brackets: the timing hooks, which measure nothing in this library.
 class StageTimer
 {

@@ -166,9 +166,9 @@ int get_dqt(const uint8_t *qtbl_block, int last, uint16_t *luminance, uint16_t *
         return -1;
     }
     // The order table has 80 entries: a larger index would read past it.
-    constexpr int kLastIndex = 79;
-    if (last > kLastIndex)
-        last = kLastIndex;
+    constexpr int last_index = 79;
+    if (last > last_index)
+        last = last_index;
     uint16_t *out[2] = {luminance, chrominance};
     for (int t = 0; t < 2; ++t)
         for (int k = 0; k <= last; ++k)

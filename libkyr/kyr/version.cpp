@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kNewestStreamVersion = KYR_VERSION_2_1;
+constexpr int newest_stream_version = KYR_VERSION_2_1;
 
 std::atomic<int> g_major{0};
 std::atomic<int> g_minor{0};
@@ -24,9 +24,9 @@ extern "C" {
 int kyr_enc_set_version(int major, int minor)
 {
     const int combined = major * 16 + minor;
-    if (combined > kNewestStreamVersion) {
+    if (combined > newest_stream_version) {
         KYR_DEBUG("Set version invalid! major:%d, minor:%d, VERSION_CUR:0x%x\n", major, minor,
-                  kNewestStreamVersion);
+                  newest_stream_version);
         return -1;
     }
     g_major = major;
@@ -49,14 +49,15 @@ int kyr_enc_get_version(int *major, int *minor)
 
 int kyr_get_version(int *major, int *minor, int *micro)
 {
-    constexpr int kMajor = 2, kMinor = 1, kMicro = 0;
+    constexpr int library_major = 2, library_minor = 1, library_micro = 0;
     if (major)
-        *major = kMajor;
+        *major = library_major;
     if (minor)
-        *minor = kMinor;
+        *minor = library_minor;
     if (micro)
-        *micro = kMicro;
-    KYR_DEBUG("%s,major:%d,minor:%d,micro:%d\n", __func__, kMajor, kMinor, kMicro);
+        *micro = library_micro;
+    KYR_DEBUG("%s,major:%d,minor:%d,micro:%d\n", __func__, library_major, library_minor,
+              library_micro);
     return 0;
 }
 

@@ -8,10 +8,10 @@
 #define KYR_SIMD_BLOCK_KERNELS_H
 
 #include "intra_kernels/intra_tables.h"
-#include "jfdctint/fdct.h"
-#include "jfdctint/fdct_quantise_vector.h"
-#include "jidctint/idct.h"
 #include "simd/simd.h"
+#include "transform_decode/idct.h"
+#include "transform_encode/fdct.h"
+#include "transform_encode/fdct_quantise_vector.h"
 
 #include <cstddef>
 #include <cstring>

@@ -3,8 +3,8 @@
 
 #include "intra_kernels/intra_tables.h"
 
-#include "jfdctint/fdct.h"
-#include "jidctint/idct.h"
+#include "transform_decode/idct.h"
+#include "transform_encode/fdct.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The Huffman bit reader's eight-byte refill against the byte-wise refill it stands in for, on
 // bytes full of stuffing, markers and early ends. Each input sits in a buffer of exactly its
 // size, so a read past the end shows under the address sanitizer.
-#include "jdhuff/bit_reader.h"
+#include "entropy_decode/bit_reader.h"
 
 #include <gtest/gtest.h>
 

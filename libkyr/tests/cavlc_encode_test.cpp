@@ -3,12 +3,12 @@
 // the decoder's macroblock reader.
 #include "bit_writer.h"
 
+#include "entropy_decode/cavlc_bit_reader.h"
+#include "entropy_decode/cavlc_macroblock.h"
+#include "entropy_decode/cavlc_residual.h"
+#include "entropy_decode/cavlc_tables.h"
 #include "entropy_encode/cavlc_encode.h"
 #include "intra_kernels/intra_tables.h"
-#include "jdhuff/cavlc_bit_reader.h"
-#include "jdhuff/cavlc_macroblock.h"
-#include "jdhuff/cavlc_residual.h"
-#include "jdhuff/cavlc_tables.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h"
 

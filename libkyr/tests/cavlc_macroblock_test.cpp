@@ -1,8 +1,8 @@
 #include "bit_writer.h"
 
-#include "jdhuff/cavlc_bit_reader.h"
-#include "jdhuff/cavlc_macroblock.h"
-#include "jdhuff/cavlc_residual.h"
+#include "entropy_decode/cavlc_bit_reader.h"
+#include "entropy_decode/cavlc_macroblock.h"
+#include "entropy_decode/cavlc_residual.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h"
 

@@ -1,9 +1,9 @@
 #include "bit_writer.h"
 
+#include "entropy_decode/cavlc_bit_reader.h"
+#include "entropy_decode/cavlc_residual.h"
+#include "entropy_decode/cavlc_tables.h"
 #include "entropy_encode/cavlc_encode.h"
-#include "jdhuff/cavlc_bit_reader.h"
-#include "jdhuff/cavlc_residual.h"
-#include "jdhuff/cavlc_tables.h"
 
 #include <gtest/gtest.h>
 

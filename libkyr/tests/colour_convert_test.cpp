@@ -16,32 +16,36 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int kWidth = 48, kHeight = 32;
+constexpr int picture_width = 48, picture_height = 32;
 
 struct Planes {
-    Bytes y = Bytes(kWidth * kHeight);
-    Bytes u = Bytes(kWidth * kHeight / 4);
-    Bytes v = Bytes(kWidth * kHeight / 4);
+    Bytes y = Bytes(picture_width * picture_height);
+    Bytes u = Bytes(picture_width * picture_height / 4);
+    Bytes v = Bytes(picture_width * picture_height / 4);
 };
 
 int to_yuv(const Bytes &rgb, Planes *p, int use_cpu, int format, int type, bool ext,
-           int width = kWidth)
+           int width = picture_width)
 {
     if (!ext)
-        return kyr_rgb2yuv(rgb.data(), kWidth * 4, p->y.data(), kWidth, p->u.data(), kWidth / 2,
-                           p->v.data(), kWidth / 2, width, kHeight, use_cpu, format);
-    return kyr_rgb2yuv_ext(rgb.data(), kWidth * 4, p->y.data(), kWidth, p->u.data(), kWidth / 2,
-                           p->v.data(), kWidth / 2, width, kHeight, use_cpu, format, type);
+        return kyr_rgb2yuv(rgb.data(), picture_width * 4, p->y.data(), picture_width, p->u.data(),
+                           picture_width / 2, p->v.data(), picture_width / 2, width, picture_height,
+                           use_cpu, format);
+    return kyr_rgb2yuv_ext(rgb.data(), picture_width * 4, p->y.data(), picture_width, p->u.data(),
+                           picture_width / 2, p->v.data(), picture_width / 2, width, picture_height,
+                           use_cpu, format, type);
 }
 
 int to_rgb(const Planes &p, Bytes *rgb, int use_cpu, int format, int type, bool ext,
-           int width = kWidth)
+           int width = picture_width)
 {
     if (!ext)
-        return kyr_yuv2rgb(p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2,
-                           rgb->data(), kWidth * 4, width, kHeight, use_cpu, format);
-    return kyr_yuv2rgb_ext(p.y.data(), kWidth, p.u.data(), kWidth / 2, p.v.data(), kWidth / 2,
-                           rgb->data(), kWidth * 4, width, kHeight, use_cpu, format, type);
+        return kyr_yuv2rgb(p.y.data(), picture_width, p.u.data(), picture_width / 2, p.v.data(),
+                           picture_width / 2, rgb->data(), picture_width * 4, width, picture_height,
+                           use_cpu, format);
+    return kyr_yuv2rgb_ext(p.y.data(), picture_width, p.u.data(), picture_width / 2, p.v.data(),
+                           picture_width / 2, rgb->data(), picture_width * 4, width, picture_height,
+                           use_cpu, format, type);
 }
 
 // Colours of moderate saturation changing slowly, so that 4:2:0 loses little. The opaque alpha
@@ -49,10 +53,10 @@ int to_rgb(const Planes &p, Bytes *rgb, int use_cpu, int format, int type, bool 
 Bytes smooth_rgb(int type = 0)
 {
     const int alpha = (type == 1 || type == 3) ? 0 : 3;
-    Bytes rgb(kWidth * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            uint8_t *px = &rgb[size_t(y * kWidth + x) * 4];
+    Bytes rgb(picture_width * picture_height * 4);
+    for (int y = 0; y < picture_height; ++y) {
+        for (int x = 0; x < picture_width; ++x) {
+            uint8_t *px = &rgb[size_t(y * picture_width + x) * 4];
             uint8_t *colour = px + (alpha == 0 ? 1 : 0);
             colour[0] = uint8_t(60 + 2 * x);
             colour[1] = uint8_t(80 + 3 * y);
@@ -75,14 +79,15 @@ TEST_F(ColourConvert, RefusesWhatItCannotDo)
         std::string message;
     };
     const Case cases[] = {
-        {true, false, 0, 0, 0, kWidth, "[kyr:#:kyr_yuv2rgb] Don't support gpu mode\n"},
-        {false, true, 0, 0, 0, kWidth, "[kyr:#:kyr_rgb2yuv_ext] Don't support gpu mode\n"},
-        {true, true, 1, 4, 0, kWidth, "[kyr:#:kyr_yuv2rgb_ext] Don't support format:4\n"},
-        {false, false, 1, 4, 0, kWidth, "[kyr:#:kyr_rgb2yuv] Don't support format:4\n"},
-        {true, true, 1, 0, 4, kWidth,
+        {true, false, 0, 0, 0, picture_width, "[kyr:#:kyr_yuv2rgb] Don't support gpu mode\n"},
+        {false, true, 0, 0, 0, picture_width, "[kyr:#:kyr_rgb2yuv_ext] Don't support gpu mode\n"},
+        {true, true, 1, 4, 0, picture_width, "[kyr:#:kyr_yuv2rgb_ext] Don't support format:4\n"},
+        {false, false, 1, 4, 0, picture_width, "[kyr:#:kyr_rgb2yuv] Don't support format:4\n"},
+        {true, true, 1, 0, 4, picture_width,
          "[kyr:#:kyr_yuv2rgb_ext] kyr_yuv2rgb_ext invalid type,type:4\n"},
-        {false, true, 1, 0, 4, kWidth, "[kyr:#:kyr_rgb2yuv_ext] kyr_rgb2yuv invalid type,type:4\n"},
-        {false, true, 1, 0, -1, kWidth,
+        {false, true, 1, 0, 4, picture_width,
+         "[kyr:#:kyr_rgb2yuv_ext] kyr_rgb2yuv invalid type,type:4\n"},
+        {false, true, 1, 0, -1, picture_width,
          "[kyr:#:kyr_rgb2yuv_ext] kyr_rgb2yuv invalid type,type:-1\n"},
         {true, false, 1, 0, 0, 0, "[kyr:#:kyr_yuv2rgb] kyr_yuv2rgb failed,ret:-1\n"},
         {true, true, 1, 0, 2, 0, "[kyr:#:kyr_yuv2rgb_ext] kyr_yuv2rgb failed,ret:-1\n"},
@@ -92,7 +97,7 @@ TEST_F(ColourConvert, RefusesWhatItCannotDo)
     for (const Case &c : cases) {
         kyr_test::clear_messages();
         Planes planes;
-        Bytes rgb(kWidth * kHeight * 4, 0x5A);
+        Bytes rgb(picture_width * picture_height * 4, 0x5A);
         const Bytes before = rgb;
         const Bytes y_before = planes.y;
         const int rc = c.to_rgb ? to_rgb(planes, &rgb, c.use_cpu, c.format, c.type, c.ext, c.width)
@@ -131,7 +136,8 @@ TEST_F(ColourConvert, ChannelOrdersFollowTheirNames)
     // The same planes give the same colours in each type's byte order.
     Planes planes;
     ASSERT_EQ(to_yuv(smooth_rgb(), &planes, 1, 0, 0, false), 0);
-    Bytes argb(kWidth * kHeight * 4), bgra(argb.size()), abgr(argb.size()), rgba(argb.size());
+    Bytes argb(picture_width * picture_height * 4), bgra(argb.size()), abgr(argb.size()),
+        rgba(argb.size());
     ASSERT_EQ(to_rgb(planes, &argb, 1, 0, 0, true), 0);
     ASSERT_EQ(to_rgb(planes, &bgra, 1, 0, 1, true), 0);
     ASSERT_EQ(to_rgb(planes, &abgr, 1, 0, 2, true), 0);

@@ -13,8 +13,8 @@ namespace {
 using kyr_test::Bytes;
 using kyr_test::Encoder;
 
-constexpr uint8_t kUntouched = 0xA5;
-constexpr int kAreaHeader = 296; // header and quant-table block of a 1.1 frame
+constexpr uint8_t untouched_byte = 0xA5;
+constexpr int area_header_bytes = 296; // header and quant-table block of a 1.1 frame
 
 Encoder make_encoder(int width, int height, int format, int use_queue, int use_cpu = 1,
                      int thumbnail = 1)
@@ -50,10 +50,10 @@ protected:
     // completes the area and returns the frame.
     static Bytes queue_frame(enc_info_t *h, const Bytes &source, const Bytes &expected)
     {
-        Bytes area(size_t(area_size(h)), kUntouched);
+        Bytes area(size_t(area_size(h)), untouched_byte);
         EXPECT_EQ(kyr_enc_encode_queue(h, source.data(), int(source.size()), 0, 0, area.data()), 0);
         const kyr::FrameHeader header = kyr::read_frame_header(expected.data());
-        const size_t data_at = kAreaHeader + header.posinfo_len;
+        const size_t data_at = area_header_bytes + header.posinfo_len;
         const size_t thumb_pos_at = data_at + header.data_len;
         const size_t thumb_data_at = thumb_pos_at + header.thumbnail_posinfo_len;
         const size_t end = thumb_data_at + header.thumbnail_data_len;
@@ -61,7 +61,7 @@ protected:
             const bool data = (i >= data_at && i < thumb_pos_at) || (i >= thumb_data_at && i < end);
             if (data)
                 EXPECT_EQ(area[i], expected[i]) << "data byte " << i;
-            else if (area[i] != kUntouched)
+            else if (area[i] != untouched_byte)
                 ADD_FAILURE() << "byte " << i << " outside the coded data was written";
             if (::testing::Test::HasFailure())
                 return {};
@@ -111,7 +111,7 @@ TEST_F(EncodeQueue, PlacesAndCompletesTheThumbnail)
 TEST_F(EncodeQueue, RefusesOtherHandles)
 {
     const Bytes source = kyr_test::natural_picture(16, 16, KYR_FORMAT_YUV420, false);
-    Bytes area(4096, kUntouched);
+    Bytes area(4096, untouched_byte);
     EXPECT_EQ(kyr_enc_encode_queue(nullptr, source.data(), int(source.size()), 0, 0, area.data()),
               -1);
     EXPECT_TRUE(kyr_test::matches_pattern(kyr_test::messages().back(),
@@ -147,7 +147,7 @@ TEST_F(EncodeQueue, RefusesOtherHandles)
     kyr_test::clear_messages();
     EXPECT_EQ(kyr_enc_queue_complete(queued.get(), area.data(), int(area.size()), &length), -1);
     EXPECT_EQ(kyr_test::only_message(), "[kyr_enc_queue_complete] no queued frame to complete\n");
-    EXPECT_EQ(area, Bytes(4096, kUntouched));
+    EXPECT_EQ(area, Bytes(4096, untouched_byte));
 }
 
 TEST_F(EncodeQueue, WithoutCpuCodesNothing)
@@ -155,11 +155,11 @@ TEST_F(EncodeQueue, WithoutCpuCodesNothing)
     Encoder encoder = make_encoder(16, 16, KYR_FORMAT_YUV420, 1, 0);
     ASSERT_NE(encoder, nullptr);
     const Bytes source = kyr_test::natural_picture(16, 16, KYR_FORMAT_YUV420, false);
-    Bytes area(4096, kUntouched);
+    Bytes area(4096, untouched_byte);
     EXPECT_EQ(
         kyr_enc_encode_queue(encoder.get(), source.data(), int(source.size()), 0, 0, area.data()),
         0);
-    EXPECT_EQ(area, Bytes(4096, kUntouched));
+    EXPECT_EQ(area, Bytes(4096, untouched_byte));
     int length = 0;
     EXPECT_EQ(kyr_enc_queue_complete(encoder.get(), area.data(), int(area.size()), &length), -1);
 }
@@ -172,14 +172,14 @@ TEST_F(EncodeQueue, AreaCoversTheWorstCaseAndCompletionChecksCapacity)
     Encoder encoder(kyr_enc_create_ext2(&p));
     const Bytes source = kyr_test::noise_picture(width, height, KYR_FORMAT_YUV420, false, 7);
     const int blocks = 8 * 4 + 2 * 4 * 2;
-    EXPECT_EQ(area_size(encoder.get()), kAreaHeader + blocks + 255 * blocks);
+    EXPECT_EQ(area_size(encoder.get()), area_header_bytes + blocks + 255 * blocks);
     Bytes area(size_t(area_size(encoder.get())));
     ASSERT_EQ(
         kyr_enc_encode_queue(encoder.get(), source.data(), int(source.size()), 0, 0, area.data()),
         0);
     int length = 0;
     ASSERT_EQ(kyr_enc_queue_complete(encoder.get(), area.data(), int(area.size()), &length), 0);
-    EXPECT_GT(length, kAreaHeader + blocks + 64 * blocks)
+    EXPECT_GT(length, area_header_bytes + blocks + 64 * blocks)
         << "noise takes more than a byte a sample";
     int short_length = 0;
     kyr_test::clear_messages();

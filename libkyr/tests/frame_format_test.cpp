@@ -1,9 +1,11 @@
 #include "test_frames.h"
 
 #include "kyr/kyr.h"
+#include "kyr/kyr_frame_header.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -94,6 +96,99 @@ TEST(FrameHeaderLayout, SixteenBitFieldsAreSigned)
     bytes[6] = 0x00;
     bytes[7] = 0x80;
     EXPECT_EQ(kyr::read_frame_header(bytes.data()).width, -32768);
+}
+
+// The header-only reader that the tool and the player share with the library: what it makes of
+// whole, cut and damaged headers, and how long it finds each frame.
+TEST(FrameHeaderReader, ReadsIntactHeadersAndRefusesCutOrForeignOnes)
+{
+    const std::vector<uint8_t> v10 = kyr_test::make_frame(0x10, 16, 16, 0, 10).bytes;
+    const std::vector<uint8_t> v11 = kyr_test::make_frame(0x11, 16, 16, 4, 10, true).bytes;
+    const std::vector<uint8_t> v21 = kyr_test::make_frame(0x21, 65, 64, 0, 10).bytes;
+    auto changed = [](std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+        bytes[at] = value;
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        std::vector<uint8_t> bytes;
+        int64_t length; // readable bytes
+        kyr_frame_header_status status;
+        int version;  // as read, 0 when not reached
+        int width;    // as read, 0 unless the whole header was there
+        int64_t size; // kyr_frame_size of what was read, for intact headers
+    } rows[] = {
+        {"1.0 intact", v10, int64_t(v10.size()), KYR_FRAME_HEADER_OK, 0x10, 16, 288 + 10},
+        {"1.0 header only", v10, 22, KYR_FRAME_HEADER_OK, 0x10, 16, 288 + 10},
+        {"1.1 intact", v11, int64_t(v11.size()), KYR_FRAME_HEADER_OK, 0x11, 16,
+         296 + 8 + 10 + 3 + 5},
+        {"2.1 intact", v21, int64_t(v21.size()), KYR_FRAME_HEADER_OK, 0x21, 65, 36 + 8 + 10},
+        {"nothing", v10, 0, KYR_FRAME_HEADER_TRUNCATED, 0, 0, 0},
+        {"label only", v10, 4, KYR_FRAME_HEADER_TRUNCATED, 0, 0, 0},
+        {"1.0 cut in the header", v10, 21, KYR_FRAME_HEADER_TRUNCATED, 0x10, 0, 0},
+        {"1.1 cut before the thumbnail fields", v11, 24, KYR_FRAME_HEADER_TRUNCATED, 0x11, 0, 0},
+        {"2.1 label and version only", v21, 5, KYR_FRAME_HEADER_TRUNCATED, 0x21, 0, 0},
+        {"other label", changed(v11, 1, 'Y'), 36, KYR_FRAME_HEADER_BAD_LABEL, 0x11, 0, 0},
+        {"label without its NUL", changed(v10, 3, ' '), 22, KYR_FRAME_HEADER_BAD_LABEL, 0x10, 0, 0},
+        {"version 0", changed(v11, 4, 0), 36, KYR_FRAME_HEADER_BAD_VERSION, 0, 0, 0},
+        {"version 1.3", changed(v11, 4, 0x13), 36, KYR_FRAME_HEADER_BAD_VERSION, 0x13, 0, 0},
+        {"version 2.0", changed(v21, 4, 0x20), 36, KYR_FRAME_HEADER_BAD_VERSION, 0x20, 0, 0},
+    };
+    for (const auto &row : rows) {
+        kyr_frame_header h;
+        std::memset(&h, 0xEE, sizeof h);
+        EXPECT_EQ(kyr_read_frame_header(row.bytes.data(), row.length, &h), row.status) << row.name;
+        EXPECT_EQ(h.version, row.version) << row.name;
+        EXPECT_EQ(h.width, row.width) << row.name;
+        if (row.status == KYR_FRAME_HEADER_OK)
+            EXPECT_EQ(kyr_frame_size(&h), row.size) << row.name;
+        else
+            EXPECT_EQ(h.data_len, 0u) << row.name; // nothing half-read
+        EXPECT_EQ(kyr_frame_has_label(row.bytes.data(), row.length),
+                  row.length >= 4 && row.status != KYR_FRAME_HEADER_BAD_LABEL)
+            << row.name;
+    }
+    kyr_frame_header h;
+    EXPECT_EQ(kyr_read_frame_header(nullptr, 36, &h), KYR_FRAME_HEADER_TRUNCATED);
+    EXPECT_FALSE(kyr_frame_has_label(nullptr, 36));
+}
+
+TEST(FrameHeaderReader, FrameSizeCountsEveryLengthUnsignedAndTheThumbnailOnlyWhenThere)
+{
+    const struct {
+        const char *name;
+        int version;
+        bool thumbnail;
+        uint32_t posinfo_len, data_len, thumbnail_posinfo_len, thumbnail_data_len;
+        int64_t size;
+    } rows[] = {
+        {"1.0 ignores thumbnail lengths", 0x10, false, 6, 10, 7, 9, 22 + 260 + 6 + 10},
+        {"1.1 without thumbnail", 0x11, false, 6, 10, 7, 9, 36 + 260 + 6 + 10},
+        {"1.1 with thumbnail", 0x11, true, 6, 10, 7, 9, 36 + 260 + 6 + 10 + 7 + 9},
+        {"2.1 has no quant block", 0x21, true, 8, 10, 2, 3, 36 + 8 + 10 + 2 + 3},
+        {"data length of a negative int", 0x11, false, 6, 0xFFFFFFF6u, 0, 0,
+         36 + 260 + 6 + int64_t(0xFFFFFFF6u)},
+        {"lengths that would wrap in 32 bits", 0x21, true, 0x80000000u, 0x80000000u, 0x80000000u,
+         0x80000000u, 36 + 4 * int64_t(0x80000000u)},
+    };
+    for (const auto &row : rows) {
+        kyr::FrameHeader h;
+        h.version = uint8_t(row.version);
+        h.qtbl_len = kyr::qtbl_block_size;
+        h.thumbnail = row.thumbnail;
+        h.posinfo_len = row.posinfo_len;
+        h.data_len = row.data_len;
+        h.thumbnail_posinfo_len = row.thumbnail_posinfo_len;
+        h.thumbnail_data_len = row.thumbnail_data_len;
+        std::vector<uint8_t> bytes(36);
+        kyr::write_frame_header(h, bytes.data());
+        kyr_frame_header back;
+        ASSERT_EQ(kyr_read_frame_header(bytes.data(), int64_t(bytes.size()), &back),
+                  KYR_FRAME_HEADER_OK)
+            << row.name;
+        EXPECT_EQ(kyr_frame_size(&back), row.size) << row.name;
+        EXPECT_GT(kyr_frame_size(&back), 0) << row.name;
+    }
 }
 
 TEST(PictureGeometry, PadsPlanesAndCountsPositionEntries)

@@ -3,7 +3,7 @@
 #include "coded_frames.h"
 #include "message_sink.h"
 
-#include "jdhuff/huff_decode.h"
+#include "entropy_decode/huff_decode.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h"
 

@@ -1,5 +1,5 @@
 // The inverse transforms of versions 1.x against the IJG methods they implement.
-#include "jidctint/idct.h"
+#include "transform_decode/idct.h"
 
 #include "kyr/kyr.h"
 #include "kyr/tables.h"

@@ -3,11 +3,11 @@
 #include "bit_writer.h"
 #include "message_sink.h"
 
-#include "jdhuff/cavlc_decode.h"
-#include "jidctint/intra_idct.h"
+#include "entropy_decode/cavlc_decode.h"
 #include "kyr/byte_io.h"
 #include "kyr/dec_info.h"
 #include "kyr/frame_format.h"
+#include "transform_decode/intra_idct.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "entropy_decode/cavlc_residual.h"
 #include "intra_kernels/intra_tables.h"
-#include "jdhuff/cavlc_residual.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h"
 

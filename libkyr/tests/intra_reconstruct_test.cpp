@@ -1,5 +1,5 @@
-#include "jidctint/intra_reconstruct.h"
 #include "kyr/kyr.h"
+#include "transform_decode/intra_reconstruct.h"
 
 #include <gtest/gtest.h>
 

@@ -66,10 +66,10 @@ TEST_P(RegionEquality, EqualsTheCutOfAWholeDecode)
 
 const Picture k420{96, 64, KYR_FORMAT_YUV420, false, 0};
 const Picture k422{96, 64, KYR_FORMAT_YUV422, false, 0};
-const Picture kOdd{101, 51, KYR_FORMAT_YUV420, false, 0};
-const Picture kOdd422{37, 29, KYR_FORMAT_YUV422, false, 1};
-const Picture kFast{96, 64, KYR_FORMAT_YUV420, false, 1};
-const Picture kV10{96, 64, KYR_FORMAT_YUV420, true, 0};
+const Picture odd_picture{101, 51, KYR_FORMAT_YUV420, false, 0};
+const Picture odd_422_picture{37, 29, KYR_FORMAT_YUV422, false, 1};
+const Picture fast_picture{96, 64, KYR_FORMAT_YUV420, false, 1};
+const Picture v10_picture{96, 64, KYR_FORMAT_YUV420, true, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Rectangles, RegionEquality,
@@ -80,18 +80,20 @@ INSTANTIATE_TEST_SUITE_P(
                     RegionCase{k420, 15, 17, 33, 21}, RegionCase{k420, 3, 5, 0, 0},
                     RegionCase{k420, 40, 0, 56, 64}, RegionCase{k422, 13, 9, 1, 1},
                     RegionCase{k422, 0, 0, 96, 64}, RegionCase{k422, 17, 3, 31, 45},
-                    RegionCase{k422, 81, 61, 15, 3}, RegionCase{kOdd, 0, 0, 101, 51},
-                    RegionCase{kOdd, 99, 49, 2, 2}, RegionCase{kOdd, 50, 25, 51, 26},
-                    RegionCase{kOdd, 1, 1, 99, 49}, RegionCase{kOdd422, 0, 0, 37, 29},
-                    RegionCase{kOdd422, 5, 11, 31, 17}, RegionCase{kFast, 9, 18, 70, 40},
-                    RegionCase{kV10, 0, 0, 96, 64}, RegionCase{kV10, 21, 14, 50, 33}));
+                    RegionCase{k422, 81, 61, 15, 3}, RegionCase{odd_picture, 0, 0, 101, 51},
+                    RegionCase{odd_picture, 99, 49, 2, 2}, RegionCase{odd_picture, 50, 25, 51, 26},
+                    RegionCase{odd_picture, 1, 1, 99, 49},
+                    RegionCase{odd_422_picture, 0, 0, 37, 29},
+                    RegionCase{odd_422_picture, 5, 11, 31, 17},
+                    RegionCase{fast_picture, 9, 18, 70, 40}, RegionCase{v10_picture, 0, 0, 96, 64},
+                    RegionCase{v10_picture, 21, 14, 50, 33}));
 
 class RegionDecode : public kyr_test::MessageTest
 {
 protected:
-    static constexpr int kWidth = 64, kHeight = 48;
-    Bytes frame_ = kyr_test::encode_frame(kWidth, kHeight, KYR_FORMAT_YUV420);
-    Decoder decoder_ = kyr_test::make_decoder(kWidth, kHeight, KYR_FORMAT_YUV420);
+    static constexpr int picture_width = 64, picture_height = 48;
+    Bytes frame_ = kyr_test::encode_frame(picture_width, picture_height, KYR_FORMAT_YUV420);
+    Decoder decoder_ = kyr_test::make_decoder(picture_width, picture_height, KYR_FORMAT_YUV420);
 };
 
 TEST_F(RegionDecode, RefusesRectanglesOutsideThePicture)
@@ -99,13 +101,20 @@ TEST_F(RegionDecode, RefusesRectanglesOutsideThePicture)
     struct Rect {
         int x, y, w, h;
     };
-    const Rect rects[] = {{-1, 0, 8, 8},         {0, -1, 8, 8},        {0, 0, -1, 8},
-                          {0, 0, 8, -1},         {57, 0, 8, 8},        {0, 41, 8, 8},
-                          {0, 0, kWidth + 1, 1}, {63, 47, 2, 1},       {1, 0, kWidth, 1},
-                          {0, 0, 0x7fffffff, 1}, {0x7fffffff, 0, 1, 1}};
+    const Rect rects[] = {{-1, 0, 8, 8},
+                          {0, -1, 8, 8},
+                          {0, 0, -1, 8},
+                          {0, 0, 8, -1},
+                          {57, 0, 8, 8},
+                          {0, 41, 8, 8},
+                          {0, 0, picture_width + 1, 1},
+                          {63, 47, 2, 1},
+                          {1, 0, picture_width, 1},
+                          {0, 0, 0x7fffffff, 1},
+                          {0x7fffffff, 0, 1, 1}};
     for (const Rect &r : rects) {
         kyr_test::clear_messages();
-        Bytes dst(kWidth * kHeight * 2);
+        Bytes dst(picture_width * picture_height * 2);
         int size = -7;
         EXPECT_EQ(region_call(decoder_.get(), frame_, &dst, &size, r.x, r.y, r.w, r.h), -1);
         EXPECT_EQ(kyr_test::only_message(),
@@ -127,7 +136,7 @@ TEST_F(RegionDecode, StoresTheSizeBeforeRefusingASmallDestination)
 
 TEST_F(RegionDecode, ValidatesTheHeaderLikeAWholeDecode)
 {
-    Bytes dst(kWidth * kHeight * 2);
+    Bytes dst(picture_width * picture_height * 2);
     int size = 0;
     Bytes longer = frame_;
     longer.push_back(0);
@@ -142,7 +151,8 @@ TEST_F(RegionDecode, ValidatesTheHeaderLikeAWholeDecode)
     EXPECT_EQ(kyr_test::messages().back(),
               "[kyr_dec_decode_pos] dec header version invalid,ver:0x0\n");
     // Version 2.1 handles decode no region.
-    const kyr_dec_param_v2 v2{kWidth, kHeight, KYR_FORMAT_YUV420, 1, 0, KYR_VERSION_2_1};
+    const kyr_dec_param_v2 v2{picture_width,  picture_height, KYR_FORMAT_YUV420, 1, 0,
+                              KYR_VERSION_2_1};
     Decoder cavlc(kyr_dec_create_v2(&v2));
     EXPECT_EQ(region_call(cavlc.get(), frame_, &dst, &size, 0, 0, 8, 8), -2);
     EXPECT_EQ(region_call(nullptr, frame_, &dst, &size, 0, 0, 8, 8), -1);
@@ -152,8 +162,10 @@ TEST_F(RegionDecode, ValidatesTheHeaderLikeAWholeDecode)
 TEST_F(RegionDecode, AfterAnotherPictureShowsNothingOfIt)
 {
     // A busy picture decoded whole first leaves its coefficients in every block.
-    const Bytes busy = kyr_test::encode_frame(kWidth, kHeight, KYR_FORMAT_YUV420, false, 60);
-    Bytes whole(size_t(kyr::picture_bytes(kWidth, kHeight, KYR_FORMAT_YUV420, false)));
+    const Bytes busy =
+        kyr_test::encode_frame(picture_width, picture_height, KYR_FORMAT_YUV420, false, 60);
+    Bytes whole(
+        size_t(kyr::picture_bytes(picture_width, picture_height, KYR_FORMAT_YUV420, false)));
     int size = 0;
     ASSERT_EQ(kyr_dec_decode(decoder_.get(), busy.data(), int(busy.size()), whole.data(), &size,
                              int(whole.size())),
@@ -162,9 +174,9 @@ TEST_F(RegionDecode, AfterAnotherPictureShowsNothingOfIt)
                                       decoder_->outputbuf + decoder_->outputbuf_size);
 
     const int x = 19, y = 11, w = 21, h = 14;
-    const Bytes expected =
-        kyr_test::cut_region(kyr_test::decode_whole(frame_, kWidth, kHeight, KYR_FORMAT_YUV420),
-                             kWidth, kHeight, KYR_FORMAT_YUV420, x, y, w, h);
+    const Bytes expected = kyr_test::cut_region(
+        kyr_test::decode_whole(frame_, picture_width, picture_height, KYR_FORMAT_YUV420),
+        picture_width, picture_height, KYR_FORMAT_YUV420, x, y, w, h);
     Bytes region(expected.size());
     ASSERT_EQ(region_call(decoder_.get(), frame_, &region, &size, x, y, w, h), 0);
     EXPECT_EQ(region, expected);
@@ -193,7 +205,8 @@ TEST_F(RegionDecode, AfterAnotherPictureShowsNothingOfIt)
 
 TEST_F(RegionDecode, PassVariantValidatesWithoutDecoding)
 {
-    Decoder accelerator = kyr_test::make_decoder(kWidth, kHeight, KYR_FORMAT_YUV420, 0);
+    Decoder accelerator =
+        kyr_test::make_decoder(picture_width, picture_height, KYR_FORMAT_YUV420, 0);
     Bytes dst(64, 0x11);
     int size = 0;
     EXPECT_EQ(kyr_dec_decode_pos_pass(accelerator.get(), frame_.data(), int(frame_.size()),

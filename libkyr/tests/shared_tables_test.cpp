@@ -35,12 +35,12 @@ private:
 
 TEST(SharedTables, FirstUseFromManyThreadsBuildsOneCompleteSet)
 {
-    constexpr int kThreads = 16;
+    constexpr int thread_count = 16;
     StartingGate gate;
-    std::vector<const kyr::DecoderHuffmanTables *> decoders(kThreads);
-    std::vector<const kyr::EncoderHuffmanTables *> encoders(kThreads);
+    std::vector<const kyr::DecoderHuffmanTables *> decoders(thread_count);
+    std::vector<const kyr::EncoderHuffmanTables *> encoders(thread_count);
     std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
+    for (int i = 0; i < thread_count; ++i) {
         threads.emplace_back([&, i] {
             gate.wait();
             decoders[i] = &kyr::decoder_huffman_tables();
@@ -51,7 +51,7 @@ TEST(SharedTables, FirstUseFromManyThreadsBuildsOneCompleteSet)
     for (std::thread &t : threads)
         t.join();
 
-    for (int i = 1; i < kThreads; ++i) {
+    for (int i = 1; i < thread_count; ++i) {
         EXPECT_EQ(decoders[i], decoders[0]);
         EXPECT_EQ(encoders[i], encoders[0]);
     }

@@ -1,9 +1,9 @@
 // Every vector kernel against the plain C++ reference, bit for bit, on random and extreme input:
 // one table of kernels, one test body run for each instruction set this processor has.
 #include "intra_kernels/intra_tables.h"
-#include "jfdctint/fdct.h"
-#include "jidctint/idct.h"
 #include "simd/simd.h"
+#include "transform_decode/idct.h"
+#include "transform_encode/fdct.h"
 
 #include <gtest/gtest.h>
 

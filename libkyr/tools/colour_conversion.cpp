@@ -11,7 +11,7 @@ namespace kyr_tool {
 namespace {
 
 // The library's 32-bit order whose bytes in memory are R, G, B, A.
-constexpr int kRgbaByteOrder = 2;
+constexpr int rgba_byte_order = 2;
 
 // The converters produce and take chroma planes rounded up in size.
 struct RoundedUpPlanes {
@@ -43,7 +43,7 @@ Picture rgb_to_yuv420(const Picture &rgb)
     clear_library_messages();
     const int result = kyr_rgb2yuv_ext(
         rgba.data(), width * 4, planes.y.data(), width, planes.u.data(), planes.chroma_width,
-        planes.v.data(), planes.chroma_width, width, height, 1, KYR_FORMAT_YUV420, kRgbaByteOrder);
+        planes.v.data(), planes.chroma_width, width, height, 1, KYR_FORMAT_YUV420, rgba_byte_order);
     if (result != 0)
         library_failure("kyr_rgb2yuv_ext", result);
 
@@ -84,7 +84,7 @@ Picture yuv_to_rgb(const Picture &yuv)
     clear_library_messages();
     const int result = kyr_yuv2rgb_ext(planes.y.data(), width, planes.u.data(), planes.chroma_width,
                                        planes.v.data(), planes.chroma_width, rgba.data(), width * 4,
-                                       width, height, 1, KYR_FORMAT_YUV420, kRgbaByteOrder);
+                                       width, height, 1, KYR_FORMAT_YUV420, rgba_byte_order);
     if (result != 0)
         library_failure("kyr_yuv2rgb_ext", result);
 

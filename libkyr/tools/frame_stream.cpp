@@ -4,7 +4,9 @@
 #include "tool_error.h"
 
 #include <kyr/kyr.h>
+#include <kyr/kyr_frame_header.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -12,34 +14,6 @@
 
 namespace kyr_tool {
 namespace {
-
-constexpr int kLabelAndVersion = 5;
-constexpr int kQtblSize = 260;
-
-int16_t s16(const uint8_t *p)
-{
-    return int16_t(uint16_t(p[0] | (p[1] << 8)));
-}
-
-int32_t s32(const uint8_t *p)
-{
-    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16)
-                   | (uint32_t(p[3]) << 24));
-}
-
-int header_size_of(int version)
-{
-    switch (version) {
-    case KYR_VERSION_1_0:
-        return 22;
-    case KYR_VERSION_1_1:
-    case KYR_VERSION_1_2:
-    case KYR_VERSION_2_1:
-        return 36;
-    default:
-        return 0;
-    }
-}
 
 std::string hex_byte(int value)
 {
@@ -65,6 +39,31 @@ void check_with_library(const Frame &frame)
                         result);
 }
 
+// The tool's view of a header, in the ints its commands print and compute with.
+FrameFields fields_of(const kyr_frame_header &h)
+{
+    FrameFields f;
+    f.version = h.version;
+    f.header_size = kyr_frame_header_size(h.version);
+    f.width = h.width;
+    f.height = h.height;
+    f.format = h.format;
+    f.depth = h.depth;
+    f.dctmode = h.dctmode;
+    f.qp = h.qp;
+    f.predskip = h.predskip;
+    f.thumbnail = h.thumbnail != 0;
+    f.thumbnail_width = h.thumbnail_width;
+    f.thumbnail_height = h.thumbnail_height;
+    f.qtbl_len = h.qtbl_len;
+    f.posinfo_len = int32_t(h.posinfo_len);
+    f.data_len = int32_t(h.data_len);
+    f.thumbnail_posinfo_len = int32_t(h.thumbnail_posinfo_len);
+    f.thumbnail_data_len = int32_t(h.thumbnail_data_len);
+    f.total_size = kyr_frame_size(&h);
+    return f;
+}
+
 } // namespace
 
 std::string version_name(int version)
@@ -74,44 +73,9 @@ std::string version_name(int version)
 
 FrameFields parse_frame_header(const uint8_t *header)
 {
-    FrameFields f;
-    f.version = header[4];
-    f.header_size = header_size_of(f.version);
-    if (f.version == KYR_VERSION_2_1) {
-        f.format = header[6];
-        f.depth = header[7];
-        f.qp = header[8];
-        f.dctmode = header[9];
-        f.thumbnail = header[10] != 0;
-        f.predskip = header[11];
-        f.width = s16(header + 12);
-        f.height = s16(header + 14);
-        f.posinfo_len = s32(header + 16);
-        f.data_len = s32(header + 20);
-    } else {
-        f.width = s16(header + 6);
-        f.height = s16(header + 8);
-        f.format = header[10];
-        f.depth = header[11];
-        f.qtbl_len = s16(header + 12);
-        f.posinfo_len = s32(header + 14);
-        f.data_len = s32(header + 18);
-        if (f.version != KYR_VERSION_1_0) {
-            f.dctmode = header[22];
-            f.thumbnail = header[23] != 0;
-        }
-    }
-    if (f.version != KYR_VERSION_1_0) {
-        f.thumbnail_width = s16(header + 24);
-        f.thumbnail_height = s16(header + 26);
-        f.thumbnail_posinfo_len = s32(header + 28);
-        f.thumbnail_data_len = s32(header + 32);
-    }
-    const int64_t qtbl = f.version == KYR_VERSION_2_1 ? 0 : kQtblSize;
-    f.total_size = f.header_size + qtbl + int64_t(f.posinfo_len) + int64_t(f.data_len);
-    if (f.thumbnail)
-        f.total_size += int64_t(f.thumbnail_posinfo_len) + int64_t(f.thumbnail_data_len);
-    return f;
+    kyr_frame_header h;
+    kyr_read_frame_header(header, kyr_frame_header_size(header[4]), &h);
+    return fields_of(h);
 }
 
 int64_t count_frames(const std::string &path)
@@ -125,21 +89,15 @@ int64_t count_frames(const std::string &path)
         return -1;
     int64_t frames = 0;
     for (int64_t at = 0; at < size; ++frames) {
-        uint8_t header[36] = {};
+        uint8_t bytes[KYR_FRAME_HEADER_SIZE_MAX] = {};
+        in.clear();
         in.seekg(at);
-        in.read(reinterpret_cast<char *>(header), kLabelAndVersion);
-        if (in.gcount() != kLabelAndVersion || header[0] != 'k' || header[1] != 'y'
-            || header[2] != 'r' || header[3] != 0)
+        in.read(reinterpret_cast<char *>(bytes), std::min<int64_t>(sizeof bytes, size - at));
+        kyr_frame_header header;
+        if (kyr_read_frame_header(bytes, in.gcount(), &header) != KYR_FRAME_HEADER_OK)
             return -1;
-        const int header_size = header_size_of(header[4]);
-        if (header_size == 0)
-            return -1;
-        in.read(reinterpret_cast<char *>(header) + kLabelAndVersion,
-                header_size - kLabelAndVersion);
-        if (in.gcount() != header_size - kLabelAndVersion)
-            return -1;
-        const int64_t length = parse_frame_header(header).total_size;
-        if (length <= 0 || length > size - at)
+        const int64_t length = kyr_frame_size(&header);
+        if (length > size - at)
             return -1;
         at += length;
     }
@@ -181,20 +139,22 @@ bool FrameStreamReader::next(Frame &frame)
 {
     if (offset_ >= file_size_)
         return false;
-    uint8_t header[36] = {};
-    read_exactly(header, kLabelAndVersion, "the header");
-    if (header[0] != 'k' || header[1] != 'y' || header[2] != 'r' || header[3] != 0)
+    uint8_t bytes[KYR_FRAME_HEADER_SIZE_MAX] = {};
+    read_exactly(bytes, KYR_FRAME_LABEL_AND_VERSION, "the header");
+    kyr_frame_header header;
+    const kyr_frame_header_status status =
+        kyr_read_frame_header(bytes, KYR_FRAME_LABEL_AND_VERSION, &header);
+    if (status == KYR_FRAME_HEADER_BAD_LABEL)
         throw ToolError(where() + ": no kyr frame label (not a .kyr stream, or damaged)");
-    const int header_size = header_size_of(header[4]);
-    if (header_size == 0)
-        throw ToolError(where() + ": unsupported stream version " + hex_byte(header[4]));
+    if (status == KYR_FRAME_HEADER_BAD_VERSION)
+        throw ToolError(where() + ": unsupported stream version " + hex_byte(header.version));
+    const int header_size = kyr_frame_header_size(header.version);
     in_.seekg(offset_);
-    read_exactly(header, header_size, "the header");
-    frame.fields = parse_frame_header(header);
+    read_exactly(bytes, header_size, "the header");
+    kyr_read_frame_header(bytes, header_size, &header);
+    frame.fields = fields_of(header);
     const FrameFields &f = frame.fields;
-    if (f.posinfo_len < 0 || f.data_len < 0
-        || (f.thumbnail && (f.thumbnail_posinfo_len < 0 || f.thumbnail_data_len < 0))
-        || f.total_size > std::numeric_limits<int32_t>::max())
+    if (f.total_size > std::numeric_limits<int32_t>::max()) // also every length beyond int32_t
         throw ToolError(where() + ": damaged header (impossible lengths)");
     frame.index = index_;
     frame.offset = offset_;

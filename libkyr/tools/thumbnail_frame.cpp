@@ -1,14 +1,15 @@
 #include "thumbnail_frame.h"
 
 #include <kyr/kyr.h>
+#include <kyr/kyr_frame_header.h>
 
 #include <cstring>
 
 namespace kyr_tool {
 namespace {
 
-constexpr int kHeaderSize = 36; // of every version with thumbnails
-constexpr int kQtblSize = 260;
+constexpr int thumbnail_header_size = KYR_FRAME_HEADER_SIZE_V11; // of every version with thumbnails
+constexpr int qtbl_size = KYR_QTBL_BLOCK_SIZE;
 
 void store16(uint8_t *p, int value)
 {
@@ -28,13 +29,13 @@ Frame thumbnail_frame(const Frame &frame)
 {
     const FrameFields &f = frame.fields;
     const bool cavlc = f.version == KYR_VERSION_2_1;
-    const int64_t tables = cavlc ? 0 : kQtblSize;
+    const int64_t tables = cavlc ? 0 : qtbl_size;
     const uint8_t *in = frame.bytes.data();
 
     Frame t;
     t.index = frame.index;
     t.offset = frame.offset;
-    t.bytes.assign(in, in + kHeaderSize + tables);
+    t.bytes.assign(in, in + thumbnail_header_size + tables);
     uint8_t *header = t.bytes.data();
     // Picture size and lengths become the thumbnail's; the thumbnail fields are cleared.
     store16(header + (cavlc ? 12 : 6), f.thumbnail_width);
@@ -45,8 +46,8 @@ Frame thumbnail_frame(const Frame &frame)
     // A thumbnail is always coded with intra prediction, whatever the main picture chose.
     if (cavlc)
         header[11] = 0;
-    std::memset(header + 24, 0, kHeaderSize - 24);
-    const uint8_t *section = in + kHeaderSize + tables + f.posinfo_len + f.data_len;
+    std::memset(header + 24, 0, thumbnail_header_size - 24);
+    const uint8_t *section = in + thumbnail_header_size + tables + f.posinfo_len + f.data_len;
     t.bytes.insert(t.bytes.end(), section,
                    section + int64_t(f.thumbnail_posinfo_len) + f.thumbnail_data_len);
     t.fields = parse_frame_header(t.bytes.data());

@@ -23,7 +23,7 @@ namespace {
 
 using namespace kyr_tool;
 
-constexpr int kMaxSize = 4096;
+constexpr int max_thumbnail_size = 4096;
 
 const char usage[] = "Usage: kyr-thumbnailer -s SIZE INPUT OUTPUT.png\n"
                      "Writes the first frame's thumbnail of the .kyr stream INPUT (or its picture\n"
@@ -41,9 +41,9 @@ Arguments parse_arguments(int argc, char **argv)
         throw UsageError("expected -s SIZE INPUT OUTPUT.png");
     char *end = nullptr;
     const long size = std::strtol(argv[2], &end, 10);
-    if (*argv[2] == '\0' || *end != '\0' || size < 1 || size > kMaxSize)
+    if (*argv[2] == '\0' || *end != '\0' || size < 1 || size > max_thumbnail_size)
         throw UsageError(std::string("invalid size '") + argv[2] + "' (1.."
-                         + std::to_string(kMaxSize) + ")");
+                         + std::to_string(max_thumbnail_size) + ")");
     a.size = int(size);
     a.input = argv[3];
     a.output = argv[4];

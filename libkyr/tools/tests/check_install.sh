@@ -15,6 +15,7 @@ prefix=$work/prefix
 cmake --install "$build_dir" --prefix "$prefix" --component kyr >/dev/null
 
 test -f "$prefix/include/kyr/kyr.h"
+test -f "$prefix/include/kyr/kyr_frame_header.h"
 test -x "$prefix/bin/kyr"
 "$prefix/bin/kyr" --help >/dev/null
 test -x "$prefix/bin/kyr-thumbnailer"

@@ -1,6 +1,7 @@
 #include "KyrFrameIndex.h"
 
 #include <kyr/kyr.h>
+#include <kyr/kyr_frame_header.h>
 
 #include <QDebug>
 #include <QFile>
@@ -11,75 +12,6 @@ namespace VeVU {
 
 namespace {
 constexpr int kLabelSize = 4;
-constexpr int kMaxHeaderSize = 36;
-constexpr int kQtblBlockSize = KYR_QTBL_BLOCK_SIZE;
-
-int16_t s16(const uint8_t *p)
-{
-    return int16_t(uint16_t(p[0] | (p[1] << 8)));
-}
-
-int32_t s32(const uint8_t *p)
-{
-    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16)
-                   | (uint32_t(p[3]) << 24));
-}
-
-int headerSize(int version)
-{
-    switch (version) {
-    case KYR_VERSION_1_0:
-        return 22;
-    case KYR_VERSION_1_1:
-    case KYR_VERSION_1_2:
-    case KYR_VERSION_2_1:
-        return 36;
-    default:
-        return 0;
-    }
-}
-
-struct Header {
-    int width = 0;
-    int height = 0;
-    int format = 0;
-    bool thumbnail = false;
-    qint64 total = 0; // -1 when the lengths are impossible
-};
-
-Header parse(const uint8_t *h, int version)
-{
-    Header f;
-    qint64 lengths[4] = {};
-    if (version == KYR_VERSION_2_1) {
-        f.format = h[6];
-        f.thumbnail = h[10] != 0;
-        f.width = s16(h + 12);
-        f.height = s16(h + 14);
-        lengths[0] = s32(h + 16);
-        lengths[1] = s32(h + 20);
-    } else {
-        f.width = s16(h + 6);
-        f.height = s16(h + 8);
-        f.format = h[10];
-        lengths[0] = s32(h + 14);
-        lengths[1] = s32(h + 18);
-        f.thumbnail = version != KYR_VERSION_1_0 && h[23] != 0;
-    }
-    if (f.thumbnail) {
-        lengths[2] = s32(h + 28);
-        lengths[3] = s32(h + 32);
-    }
-    f.total = headerSize(version) + (version == KYR_VERSION_2_1 ? 0 : kQtblBlockSize);
-    for (qint64 length : lengths) {
-        if (length < 0) {
-            f.total = -1;
-            return f;
-        }
-        f.total += length;
-    }
-    return f;
-}
 
 // Odd YUV sizes are refused: the library's chroma planes are width / 2 wide, the raw video
 // demuxer would expect (width + 1) / 2 and show every row shifted.
@@ -97,7 +29,7 @@ bool isPlayable(int version, int format, int width, int height)
 
 bool KyrFrameIndex::hasLabel(const QByteArray &data)
 {
-    return data.size() >= kLabelSize && data.startsWith(QByteArray("kyr\0", kLabelSize));
+    return kyr_frame_has_label(reinterpret_cast<const uint8_t *>(data.constData()), data.size());
 }
 
 bool KyrFrameIndex::isKyrFile(const QString &path)
@@ -115,12 +47,12 @@ KyrFrameIndex::KyrFrameIndex(const QString &path) : m_path(path)
     }
     const qint64 fileSize = file.size();
     qint64 offset = 0;
-    uint8_t header[kMaxHeaderSize];
+    uint8_t header[KYR_FRAME_HEADER_SIZE_MAX];
     const uint8_t *mapped = nullptr; // for the search after damage only
     while (offset < fileSize) {
         const qint64 got =
-            file.seek(offset) ? file.read(reinterpret_cast<char *>(header), kMaxHeaderSize) : -1;
-        if (got >= 5 && add(header, offset, fileSize)) {
+            file.seek(offset) ? file.read(reinterpret_cast<char *>(header), sizeof header) : -1;
+        if (got >= KYR_FRAME_LABEL_AND_VERSION && add(header, got, offset, fileSize)) {
             offset += m_frames.constLast().size;
             continue;
         }
@@ -155,26 +87,29 @@ KyrFrameIndex::KyrFrameIndex(const QString &path) : m_path(path)
     }
 }
 
-bool KyrFrameIndex::add(const uint8_t *header, qint64 offset, qint64 fileSize)
+bool KyrFrameIndex::add(const uint8_t *header, qint64 length, qint64 offset, qint64 fileSize)
 {
-    if (!hasLabel(QByteArray::fromRawData(reinterpret_cast<const char *>(header), kLabelSize))) {
+    kyr_frame_header h;
+    switch (kyr_read_frame_header(header, length, &h)) {
+    case KYR_FRAME_HEADER_BAD_LABEL:
         m_error = QStringLiteral("no kyr frame label");
         return false;
-    }
-    const int version = header[4];
-    if (headerSize(version) == 0) {
-        m_error = QStringLiteral("unsupported version 0x%1").arg(version, 2, 16, QLatin1Char('0'));
+    case KYR_FRAME_HEADER_BAD_VERSION:
+        m_error =
+            QStringLiteral("unsupported version 0x%1").arg(h.version, 2, 16, QLatin1Char('0'));
         return false;
-    }
-    if (fileSize - offset < headerSize(version)) {
+    case KYR_FRAME_HEADER_TRUNCATED:
         m_error = QStringLiteral("truncated header");
         return false;
+    case KYR_FRAME_HEADER_OK:
+        break;
     }
-    const Header h = parse(header, version);
-    if (h.total < 0 || h.total > INT32_MAX || h.total > fileSize - offset) {
+    const qint64 total = kyr_frame_size(&h);
+    if (total > INT32_MAX || total > fileSize - offset) {
         m_error = QStringLiteral("damaged header (lengths beyond the file)");
         return false;
     }
+    const int version = h.version;
     if (m_frames.isEmpty()) {
         if (!isPlayable(version, h.format, h.width, h.height)) {
             m_error = QStringLiteral("picture %1x%2 of format %3 cannot be played")
@@ -192,19 +127,19 @@ bool KyrFrameIndex::add(const uint8_t *header, qint64 offset, qint64 fileSize)
         m_error = QStringLiteral("the picture or version changes");
         return false;
     }
-    m_frames.append(Frame{offset, qint32(h.total), h.thumbnail});
+    m_frames.append(Frame{offset, qint32(total), h.thumbnail != 0});
     return true;
 }
 
 bool KyrFrameIndex::intactFrameAt(const uint8_t *file, qint64 offset, qint64 fileSize) const
 {
-    if (fileSize - offset < headerSize(m_version) || file[offset + 4] != m_version
-        || !hasLabel(
-            QByteArray::fromRawData(reinterpret_cast<const char *>(file + offset), kLabelSize)))
+    kyr_frame_header h;
+    if (kyr_read_frame_header(file + offset, fileSize - offset, &h) != KYR_FRAME_HEADER_OK
+        || h.version != m_version)
         return false;
-    const Header h = parse(file + offset, m_version);
-    return h.total > 0 && h.total <= fileSize - offset && h.width == m_width && h.height == m_height
-           && h.format == m_format;
+    const qint64 total = kyr_frame_size(&h);
+    return total <= INT32_MAX && total <= fileSize - offset && h.width == m_width
+           && h.height == m_height && h.format == m_format;
 }
 
 qint64 KyrFrameIndex::nextIntactFrame(const uint8_t *file, qint64 from, qint64 fileSize) const

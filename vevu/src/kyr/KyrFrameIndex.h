@@ -48,7 +48,8 @@ public:
     qint64 pictureSize() const;
 
 private:
-    bool add(const uint8_t *header, qint64 offset, qint64 fileSize);
+    // Indexes the frame whose header (length bytes of it read) starts at offset.
+    bool add(const uint8_t *header, qint64 length, qint64 offset, qint64 fileSize);
     // Whether a frame consistent with the first one starts at offset.
     bool intactFrameAt(const uint8_t *file, qint64 offset, qint64 fileSize) const;
     // The offset of the next intact frame after `from`, or -1.

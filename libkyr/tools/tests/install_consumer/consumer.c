@@ -1,5 +1,7 @@
-/* A consumer of the installed libkyr: codes a small picture, decodes it and checks it. */
+/* A consumer of the installed libkyr: codes a small picture, reads the frame's header, decodes
+ * the frame and checks it. */
 #include <kyr/kyr.h>
+#include <kyr/kyr_frame_header.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,6 +20,7 @@ int main(void)
     int major = 0, minor = 0, micro = 0;
     uint8_t source[PICTURE], decoded[PICTURE], frame[8192];
     int frame_len = 0, decoded_len = 0, i;
+    kyr_frame_header header;
 
     kyr_set_output_callback(quiet);
     kyr_get_version(&major, &minor, &micro);
@@ -29,6 +32,9 @@ int main(void)
     if (!encoder || kyr_enc_encode(encoder, source, PICTURE, frame, &frame_len, sizeof frame) != 0)
         return 1;
     kyr_enc_destroy(encoder);
+    if (kyr_read_frame_header(frame, frame_len, &header) != KYR_FRAME_HEADER_OK
+        || header.width != WIDTH || header.height != HEIGHT || kyr_frame_size(&header) != frame_len)
+        return 1;
 
     kyr_dec_param dec_param = {WIDTH, HEIGHT, KYR_FORMAT_YUV420, 1};
     dec_info *decoder = kyr_dec_create(&dec_param);

@@ -187,7 +187,14 @@ T *visibleTopLevel()
 bool duringModal(const std::function<bool()> &opening, const std::function<void()> &steps)
 {
     bool done = false;
-    QTimer::singleShot(300, [&] {
+    // The steps wait for the menu or dialog itself: on a loaded machine the input that opens it
+    // can arrive after any fixed delay, and it would then open inside the steps' own waiting.
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!QApplication::activePopupWidget() && !QApplication::activeModalWidget())
+            return;
+        poll.stop();
         steps();
         // What a failed step left open would hold the test in its loop.
         while (QWidget *popup = QApplication::activePopupWidget())
@@ -196,6 +203,7 @@ bool duringModal(const std::function<bool()> &opening, const std::function<void(
             modal->close();
         done = true;
     });
+    QTimer::singleShot(300, &poll, qOverload<>(&QTimer::start));
     if (!opening())
         return false;
     QElapsedTimer watch;

@@ -13,21 +13,13 @@
 #include <QWidget>
 
 class QAction;
-class QActionGroup;
-class QComboBox;
-class QDoubleSpinBox;
-class QLabel;
-class QMenu;
-class QSpinBox;
 class QTimer;
-class QTimeEdit;
-class QToolButton;
 class QVBoxLayout;
-class QWidgetAction;
 
-class ClickableMenu;
+class ControlBar;
 class MprisService;
 class DecoderConfigPage;
+class OptionsMenu;
 class OSDFilter;
 class PlayList;
 class Slider;
@@ -47,7 +39,8 @@ class VideoRenderer;
 
 // The player's main window: the video area, the time slider and the control bar with its options
 // menu. It owns the playback engine, created once the window exists, and follows each media file
-// from its start to its stop.
+// from its start to its stop. The control bar and the options menu are widgets of their own;
+// the window wires what they report to the engine.
 class MainWindow : public QWidget
 {
     Q_OBJECT
@@ -125,7 +118,7 @@ private slots:
     void changeAudioTrack(QAction *action);
     void updateChannelMenu();
     void changeChannel(QAction *action);
-    void changeClockType(QAction *action);
+    void changeClockType(int type);
     void changeVO(QAction *action);
     void onVideoEQEngineChanged();
     void onBrightnessChanged(int brightness);
@@ -138,7 +131,7 @@ private slots:
     void toggoleSubtitleEnabled(bool enabled);
     void toggleSubtitleAutoLoad(bool autoLoad);
     void openSubtitle();
-    void setSubtitleCharset(const QString &charset);
+    void setSubtitleCharset(const QByteArray &charset);
     void setSubtitleEngine(const QString &engine);
 
     void tryHideControlBar();
@@ -148,7 +141,6 @@ private slots:
     void onTimeSliderLeave();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -161,17 +153,9 @@ protected:
 
 private:
     void setupUi();
+    void setupPlayLists();
     void setupMenu();
-    QMenu *addSpeedMenu();
-    ClickableMenu *addRepeatMenu();
-    ClickableMenu *addClockMenu();
-    ClickableMenu *addSubtitleMenu();
-    ClickableMenu *addChannelMenu();
-    QMenu *addAspectRatioMenu();
-    ClickableMenu *addRendererMenu();
-    static bool canSwitchTo(VeVU::VideoRendererId id);
     void startEngineIpc();
-    static void markNeedsRestart(QAction *action);
     void applyPlaySettings();
     void applyCaptureSettings();
     // Tells on the on-screen display what became of a capture: its file, or why it failed.
@@ -233,45 +217,13 @@ private:
 
     // Widgets
     QVBoxLayout *m_playerLayout = nullptr;
-    QWidget *m_controlBar = nullptr;
-    QLabel *m_currentLabel = nullptr;
-    QLabel *m_durationLabel = nullptr;
-    QLabel *m_speedLabel = nullptr;
     Slider *m_timeSlider = nullptr;
-    Slider *m_volumeSlider = nullptr;
-    QToolButton *m_volumeButton = nullptr;
-    QToolButton *m_playPauseButton = nullptr;
-    QToolButton *m_stopButton = nullptr;
-    QToolButton *m_backwardButton = nullptr;
-    QToolButton *m_forwardButton = nullptr;
-    QToolButton *m_previousButton = nullptr;
-    QToolButton *m_nextButton = nullptr;
-    QAction *m_repeatAllAction = nullptr;
-    QToolButton *m_openButton = nullptr;
-    QToolButton *m_infoButton = nullptr;
-    QToolButton *m_menuButton = nullptr;
-    QMenu *m_menu = nullptr;
+    ControlBar *m_controlBar = nullptr;
+    OptionsMenu *m_menu = nullptr;
     PlayList *m_playList = nullptr;
     PlayList *m_history = nullptr;
-    QDoubleSpinBox *m_speedBox = nullptr;
-    QAction *m_repeatEnableAction = nullptr;
-    QWidgetAction *m_repeatAction = nullptr;
-    QSpinBox *m_repeatBox = nullptr;
-    QTimeEdit *m_repeatA = nullptr;
-    QTimeEdit *m_repeatB = nullptr;
-    QComboBox *m_subtitleEngineBox = nullptr;
-    QComboBox *m_subtitleCharsetBox = nullptr;
-    ClickableMenu *m_audioTrackMenu = nullptr;
-    ClickableMenu *m_channelMenu = nullptr;
-    QMenu *m_aspectRatioMenu = nullptr;
-    ClickableMenu *m_rendererMenu = nullptr;
-    QAction *m_aspectRatioAction = nullptr;
-    QAction *m_audioTrackAction = nullptr;
-    QAction *m_channelAction = nullptr;
-    QList<QAction *> m_rendererActions;
-    QAction *m_rendererAction = nullptr;
-    VideoEQConfigPage *m_videoEQ = nullptr;
-    DecoderConfigPage *m_decoderPage = nullptr;
+    VideoEQConfigPage *m_videoEQ = nullptr;     // in the options menu
+    DecoderConfigPage *m_decoderPage = nullptr; // in the options menu
     QPointer<QWidget> m_tvView;
 
     // Playback framework objects

@@ -2,6 +2,7 @@
 #include "MainWindow.h"
 
 #include "Config.h"
+#include "ControlBar.h"
 #include "MprisService.h"
 #include "Slider.h"
 

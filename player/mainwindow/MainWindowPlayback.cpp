@@ -1,8 +1,8 @@
 // MainWindow: the playback engine's life cycle, from creation through every start and stop.
 #include "MainWindow.h"
 
-#include "ClickableMenu.h"
 #include "Config.h"
+#include "ControlBar.h"
 #include "DecoderConfigPage.h"
 #include "ElidedText.h"
 #include "EngineIpcPath.h"
@@ -10,6 +10,7 @@
 #include "FrameTimeReporter.h"
 #include "MprisService.h"
 #include "OSDFilter.h"
+#include "OptionsMenu.h"
 #include "PlayList.h"
 #include "ScreenSaver.h"
 #include "Slider.h"
@@ -29,19 +30,10 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMessageBox>
-#include <QTimeEdit>
 #include <QTimer>
-#include <QToolButton>
-#include <QWidgetAction>
 
 namespace {
-
-QString hms(qint64 ms)
-{
-    return QTime(0, 0, 0).addMSecs(int(ms)).toString(QStringLiteral("HH:mm:ss"));
-}
 
 QString bufferSpeedText(qint64 bytesPerSecond)
 {
@@ -165,14 +157,13 @@ void MainWindow::initPlayer()
     connect(&config, &Config::captureFormatChanged, this, &MainWindow::applyCaptureSettings);
     connect(&config, &Config::captureQualityChanged, this, &MainWindow::applyCaptureSettings);
 
-    connect(m_stopButton, &QToolButton::clicked, this, &MainWindow::stopUnload);
-    connect(m_forwardButton, &QToolButton::clicked, m_player, &VeVU::AVPlayer::seekForward);
-    connect(m_previousButton, &QToolButton::clicked, this, [this] { playNeighbour(-1); });
-    connect(m_nextButton, &QToolButton::clicked, this, [this] { playNeighbour(1); });
-    connect(m_backwardButton, &QToolButton::clicked, m_player, &VeVU::AVPlayer::seekBackward);
-    connect(m_volumeButton, &QToolButton::clicked, this, &MainWindow::showHideVolumeBar);
-    connect(m_volumeSlider, &Slider::sliderPressed, this, &MainWindow::setVolume);
-    connect(m_volumeSlider, &Slider::valueChanged, this, &MainWindow::setVolume);
+    connect(m_controlBar, &ControlBar::stopClicked, this, &MainWindow::stopUnload);
+    connect(m_controlBar, &ControlBar::forwardClicked, m_player, &VeVU::AVPlayer::seekForward);
+    connect(m_controlBar, &ControlBar::previousClicked, this, [this] { playNeighbour(-1); });
+    connect(m_controlBar, &ControlBar::nextClicked, this, [this] { playNeighbour(1); });
+    connect(m_controlBar, &ControlBar::backwardClicked, m_player, &VeVU::AVPlayer::seekBackward);
+    connect(m_controlBar, &ControlBar::volumeButtonClicked, this, &MainWindow::showHideVolumeBar);
+    connect(m_controlBar, &ControlBar::volumeTouched, this, &MainWindow::setVolume);
 
     connect(m_player, &VeVU::AVPlayer::seekFinished, this, &MainWindow::onSeekFinished);
     connect(m_player, &VeVU::AVPlayer::mediaStatusChanged, this, &MainWindow::onMediaStatusChanged);
@@ -248,7 +239,7 @@ int MainWindow::neighbourRow(int step) const
     if (neighbour >= 0 && neighbour < count)
         return neighbour;
     // A list that repeats goes round from its end to its start and back.
-    return m_repeatAllAction->isChecked() ? (neighbour + count) % count : -1;
+    return m_menu->repeatsAll() ? (neighbour + count) % count : -1;
 }
 
 void MainWindow::playNeighbour(int step)
@@ -365,7 +356,7 @@ void MainWindow::play(const QString &name)
     const Config &config = Config::instance();
     if (!m_audioBackends.isEmpty())
         m_player->audio()->setBackends(m_audioBackends);
-    if (!m_repeatEnableAction->isChecked())
+    if (!m_menu->isRepeatEnabled())
         m_repeatMax = 0;
     m_player->setInterruptOnTimeout(config.abortOnTimeout());
     m_player->setInterruptTimeout(qint64(config.timeout() * 1000.0));
@@ -420,7 +411,7 @@ void MainWindow::togglePlayPause()
     if (m_file.isEmpty())
         return;
     play(m_file);
-    m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/pause.svg")));
+    m_controlBar->showPlaying(true);
 }
 
 void MainWindow::showNextOSD()
@@ -441,7 +432,7 @@ void MainWindow::onStartPlay()
     m_file = m_player->file();
     m_title = titleOf(m_file);
     showTitle(QString());
-    m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/pause.svg")));
+    m_controlBar->showPlaying(true);
 
     const qint64 start = m_player->mediaStartPosition();
     const qint64 stop = m_player->mediaStopPosition();
@@ -449,7 +440,7 @@ void MainWindow::onStartPlay()
     m_timeSlider->setRange(int(start), int(stop));
     m_timeSlider->setValue(0);
     m_timeSlider->setEnabled(m_player->isSeekable());
-    m_durationLabel->setText(hms(stop));
+    m_controlBar->showDuration(stop);
     setVolume();
     m_controlHold = 0;
     updateScreenSaver();
@@ -461,10 +452,9 @@ void MainWindow::onStartPlay()
         m_player->setStartPosition(0);
     }
     const QTime origin(0, 0, 0);
-    for (QTimeEdit *edit : {m_repeatA, m_repeatB})
-        edit->setTimeRange(origin.addMSecs(int(start)), origin.addMSecs(int(stop)));
-    m_repeatA->setTime(origin.addMSecs(int(m_player->startPosition())));
-    m_repeatB->setTime(origin.addMSecs(int(m_player->stopPosition())));
+    m_menu->setRepeatRange(origin.addMSecs(int(start)), origin.addMSecs(int(stop)));
+    m_menu->setRepeatPoints(origin.addMSecs(int(m_player->startPosition())),
+                            origin.addMSecs(int(m_player->stopPosition())));
 
     if (m_cursorTimer)
         killTimer(m_cursorTimer);
@@ -519,20 +509,18 @@ void MainWindow::onStopPlay()
     recordResumePosition();
     applyPlaySettings();
 
-    m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/play.svg")));
+    m_controlBar->showPlaying(false);
     m_sliderSeekTarget = -1;
     m_dragSeekTimer->stop();
     m_timeSlider->setValue(0);
     qDebug(">>>>>>>>>>>>>>disable slider");
     m_timeSlider->setDisabled(true);
     m_timeSlider->setRange(0, 0);
-    m_currentLabel->setText(QStringLiteral("00:00:00"));
-    m_durationLabel->setText(QStringLiteral("00:00:00"));
+    m_controlBar->clearTimes();
     showControls();
     ScreenSaver::instance().enable();
 
-    m_repeatEnableAction->setChecked(false);
-    m_repeatAction->defaultWidget()->setEnabled(false);
+    m_menu->setRepeatEnabled(false);
     m_repeatMax = 0;
     m_player->setRepeat(0);
     m_player->setTimeRange(0, VeVU::AVPlayer::noStopPosition);
@@ -586,13 +574,11 @@ void MainWindow::updateScreenSaver()
 void MainWindow::onPaused(bool paused)
 {
     updateScreenSaver();
-    if (paused) {
+    if (paused)
         qDebug("start pausing...");
-        m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/play.svg")));
-    } else {
+    else
         qDebug("stop pausing...");
-        m_playPauseButton->setIcon(QIcon(QStringLiteral(":/theme/dark/pause.svg")));
-    }
+    m_controlBar->showPlaying(!paused);
 }
 
 void MainWindow::onMediaStatusChanged()

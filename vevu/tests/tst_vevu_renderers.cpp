@@ -91,6 +91,8 @@ class TestVeVURenderers : public QObject
 private slots:
     void initTestCase();
     void registryKnowsEveryId();
+    void capabilitiesFollowHowTheRendererDraws_data();
+    void capabilitiesFollowHowTheRendererDraws();
     void showsTheColourOfTheCurrentSecond_data();
     void showsTheColourOfTheCurrentSecond();
     void filtersDrawOverTheFrame_data();
@@ -276,6 +278,43 @@ void TestVeVURenderers::registryKnowsEveryId()
         QCOMPARE(renderer->opengl() != nullptr,
                  available.contains(id) && id != VideoRendererId_Widget);
     }
+}
+
+void TestVeVURenderers::capabilitiesFollowHowTheRendererDraws_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("widget");
+    QTest::addColumn<int>("colour"); // VideoRenderer::ColourAdjustment
+    QTest::addColumn<bool>("enginePaints");
+    const int software = VideoRenderer::SoftwareColourAdjustment;
+    const int shader = VideoRenderer::ShaderColourAdjustment;
+    const int scaler = VideoRenderer::ScalerColourAdjustment;
+    QTest::newRow("Widget") << VideoRendererId_Widget << true << software << false;
+    QTest::newRow("GLWidget") << VideoRendererId_GLWidget << true << shader << false;
+    QTest::newRow("GLWidget2") << VideoRendererId_GLWidget2 << true << shader << false;
+    QTest::newRow("OpenGLWidget") << VideoRendererId_OpenGLWidget << true << shader << false;
+    QTest::newRow("OpenGLWindow") << VideoRendererId_OpenGLWindow << false << software << false;
+    QTest::newRow("GraphicsItem") << VideoRendererId_GraphicsItem << false << software << false;
+    QTest::newRow("XVideo") << VideoRendererId_XV << true << scaler << true;
+    QTest::newRow("X11") << VideoRendererId_X11 << true << software << true;
+    QTest::newRow("Direct2D") << VideoRendererId_Direct2D << true << software << false;
+    QTest::newRow("GDI") << VideoRendererId_GDI << true << software << false;
+}
+
+// What a window asks a renderer instead of looking at its id.
+void TestVeVURenderers::capabilitiesFollowHowTheRendererDraws()
+{
+    QFETCH(int, id);
+    QFETCH(bool, widget);
+    QFETCH(int, colour);
+    QFETCH(bool, enginePaints);
+    QCOMPARE(VideoRenderer::isWidgetRenderer(id), widget);
+    std::unique_ptr<VideoRenderer> renderer(VideoRenderer::create(id));
+    QCOMPARE(renderer != nullptr, VideoRenderer::isSupported(id));
+    if (!renderer)
+        return; // known by name only: the id's own answers are all there is
+    QCOMPARE(int(renderer->colourAdjustment()), colour);
+    QCOMPARE(renderer->enginePaintsWindow(), enginePaints);
 }
 
 void TestVeVURenderers::showsTheColourOfTheCurrentSecond_data()

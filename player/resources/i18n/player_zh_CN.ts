@@ -110,6 +110,25 @@
     </message>
 </context>
 <context>
+    <name>ControlBar</name>
+    <message>
+        <source>Current time</source>
+        <translation>当前时间</translation>
+    </message>
+    <message>
+        <source>Duration</source>
+        <translation>时长</translation>
+    </message>
+    <message>
+        <source>Speed. Ctrl+Up/Down</source>
+        <translation>速度。Ctrl+上/下</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+</context>
+<context>
     <name>DecoderConfigPage</name>
     <message>
         <source>Video decoder config page</source>
@@ -162,17 +181,139 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <source>Current time</source>
-        <translation>当前时间</translation>
+        <source>Help</source>
+        <translation>帮助</translation>
     </message>
     <message>
-        <source>Duration</source>
-        <translation>时长</translation>
+        <source>Aspect ratio</source>
+        <translation>宽高比</translation>
     </message>
     <message>
-        <source>Speed. Ctrl+Up/Down</source>
-        <translation>速度。Ctrl+上/下</translation>
+        <source>Open an external audio track</source>
+        <translation>打开外部音轨</translation>
     </message>
+    <message>
+        <source>not availabe on your platform!</source>
+        <translation>在您的平台上不可用！</translation>
+    </message>
+    <message>
+        <source>Can not use this renderer</source>
+        <translation>无法使用该渲染器</translation>
+    </message>
+    <message>
+        <source>Open a subtitle file</source>
+        <translation>打开字幕文件</translation>
+    </message>
+    <message>
+        <source>Video renderer is </source>
+        <translation>视频渲染器</translation>
+    </message>
+    <message>
+        <source>Open a media file</source>
+        <translation>打开媒体文件</translation>
+    </message>
+    <message>
+        <source>No media</source>
+        <translation>无媒体</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>加载中...</translation>
+    </message>
+    <message>
+        <source>Loaded</source>
+        <translation>已加载</translation>
+    </message>
+    <message>
+        <source>Stalled</source>
+        <translation>停滞</translation>
+    </message>
+    <message>
+        <source>Buffering...</source>
+        <translation>缓冲中...</translation>
+    </message>
+    <message>
+        <source>Buffered</source>
+        <translation>已缓冲</translation>
+    </message>
+    <message>
+        <source>Invalid meida</source>
+        <translation>无效的媒体</translation>
+    </message>
+    <message>
+        <source>Player error</source>
+        <translation>播放器错误</translation>
+    </message>
+</context>
+<context>
+    <name>MiscPage</name>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+    <message>
+        <source>Abort</source>
+        <translation>中止</translation>
+    </message>
+    <message>
+        <source>size</source>
+        <translation>尺寸</translation>
+    </message>
+    <message>
+        <source>Force fps</source>
+        <translation>强制帧率</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>忽略</translation>
+    </message>
+    <message>
+        <source>Progress update interval</source>
+        <translation>进度更新间隔</translation>
+    </message>
+    <message>
+        <source>Buffer frames</source>
+        <translation>缓冲帧数</translation>
+    </message>
+    <message>
+        <source>Timeout</source>
+        <translation>超时</translation>
+    </message>
+    <message>
+        <source>s</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>OpenGL type</source>
+        <translation>OpenGL 类型</translation>
+    </message>
+    <message>
+        <source>Windows only</source>
+        <translation>仅限 Windows</translation>
+    </message>
+    <message>
+        <source>OpenGLES is Used by DXVA Zero Copy</source>
+        <translation>DXVA 零拷贝使用 OpenGLES</translation>
+    </message>
+    <message>
+        <source>D3D9 has performance if ZeroCopy is disabled or for software decoders</source>
+        <translation>禁用零拷贝或使用软件解码器时 D3D9 性能更好</translation>
+    </message>
+    <message>
+        <source>RESTART REQUIRED</source>
+        <translation>需要重新启动</translation>
+    </message>
+    <message>
+        <source>Currently only works for Qt&gt;=5.5 XCB build</source>
+        <translation>目前仅适用于 Qt&gt;=5.5 的 XCB 版本</translation>
+    </message>
+    <message>
+        <source>Misc</source>
+        <translation>其他</translation>
+    </message>
+</context>
+<context>
+    <name>OptionsMenu</name>
     <message>
         <source>Open</source>
         <translation>打开</translation>
@@ -344,129 +485,6 @@
     <message>
         <source>External</source>
         <translation>外部</translation>
-    </message>
-    <message>
-        <source>Open an external audio track</source>
-        <translation>打开外部音轨</translation>
-    </message>
-    <message>
-        <source>not availabe on your platform!</source>
-        <translation>在您的平台上不可用！</translation>
-    </message>
-    <message>
-        <source>Can not use this renderer</source>
-        <translation>无法使用该渲染器</translation>
-    </message>
-    <message>
-        <source>Open a subtitle file</source>
-        <translation>打开字幕文件</translation>
-    </message>
-    <message>
-        <source>Video renderer is </source>
-        <translation>视频渲染器</translation>
-    </message>
-    <message>
-        <source>Open a media file</source>
-        <translation>打开媒体文件</translation>
-    </message>
-    <message>
-        <source>No media</source>
-        <translation>无媒体</translation>
-    </message>
-    <message>
-        <source>Loading...</source>
-        <translation>加载中...</translation>
-    </message>
-    <message>
-        <source>Loaded</source>
-        <translation>已加载</translation>
-    </message>
-    <message>
-        <source>Stalled</source>
-        <translation>停滞</translation>
-    </message>
-    <message>
-        <source>Buffering...</source>
-        <translation>缓冲中...</translation>
-    </message>
-    <message>
-        <source>Buffered</source>
-        <translation>已缓冲</translation>
-    </message>
-    <message>
-        <source>Invalid meida</source>
-        <translation>无效的媒体</translation>
-    </message>
-    <message>
-        <source>Player error</source>
-        <translation>播放器错误</translation>
-    </message>
-</context>
-<context>
-    <name>MiscPage</name>
-    <message>
-        <source>Preview</source>
-        <translation>预览</translation>
-    </message>
-    <message>
-        <source>Abort</source>
-        <translation>中止</translation>
-    </message>
-    <message>
-        <source>size</source>
-        <translation>尺寸</translation>
-    </message>
-    <message>
-        <source>Force fps</source>
-        <translation>强制帧率</translation>
-    </message>
-    <message>
-        <source>Ignore</source>
-        <translation>忽略</translation>
-    </message>
-    <message>
-        <source>Progress update interval</source>
-        <translation>进度更新间隔</translation>
-    </message>
-    <message>
-        <source>Buffer frames</source>
-        <translation>缓冲帧数</translation>
-    </message>
-    <message>
-        <source>Timeout</source>
-        <translation>超时</translation>
-    </message>
-    <message>
-        <source>s</source>
-        <translation>秒</translation>
-    </message>
-    <message>
-        <source>OpenGL type</source>
-        <translation>OpenGL 类型</translation>
-    </message>
-    <message>
-        <source>Windows only</source>
-        <translation>仅限 Windows</translation>
-    </message>
-    <message>
-        <source>OpenGLES is Used by DXVA Zero Copy</source>
-        <translation>DXVA 零拷贝使用 OpenGLES</translation>
-    </message>
-    <message>
-        <source>D3D9 has performance if ZeroCopy is disabled or for software decoders</source>
-        <translation>禁用零拷贝或使用软件解码器时 D3D9 性能更好</translation>
-    </message>
-    <message>
-        <source>RESTART REQUIRED</source>
-        <translation>需要重新启动</translation>
-    </message>
-    <message>
-        <source>Currently only works for Qt&gt;=5.5 XCB build</source>
-        <translation>目前仅适用于 Qt&gt;=5.5 的 XCB 版本</translation>
-    </message>
-    <message>
-        <source>Misc</source>
-        <translation>其他</translation>
     </message>
 </context>
 <context>

@@ -56,6 +56,23 @@ public:
     static bool composesIntoOpenGLWindow(VideoRendererId id);
     // Whether create() makes a renderer for the id on this platform.
     static bool isSupported(VideoRendererId id);
+    // Whether the id names a renderer that is a widget a window can hold; the others draw into
+    // a window or a graphics scene of their own.
+    static bool isWidgetRenderer(VideoRendererId id);
+
+    // Where brightness, contrast, hue and saturation are best adjusted with this renderer: in
+    // its OpenGL shader, in the X server's video scaler, or nowhere but the decoder's software
+    // path.
+    enum ColourAdjustment {
+        SoftwareColourAdjustment,
+        ShaderColourAdjustment,
+        ScalerColourAdjustment
+    };
+    virtual ColourAdjustment colourAdjustment() const { return SoftwareColourAdjustment; }
+    // Whether one of the engine's own video outputs paints the renderer's native window: the
+    // output converts every decoded format for the display itself, and neither the toolkit nor
+    // the painter filters draw there.
+    virtual bool enginePaintsWindow() const { return false; }
 
     // Why the renderer cannot show video in this session; empty when it can.
     virtual QString availabilityProblem() const { return QString(); }

@@ -24,6 +24,12 @@ public:
     QByteArray engineVideoOutput() const override;
     bool isReadyForVideo() const override { return m_givenWindow != 0; }
     QPaintEngine *paintEngine() const override { return nullptr; }
+    // The XVideo output adjusts colours in the X server's scaler.
+    ColourAdjustment colourAdjustment() const override
+    {
+        return m_id == VideoRendererId_XV ? ScalerColourAdjustment : SoftwareColourAdjustment;
+    }
+    bool enginePaintsWindow() const override { return true; }
 
 protected:
     void attachEngine(MpvSession *session, AVPlayer *player) override;

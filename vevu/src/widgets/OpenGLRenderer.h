@@ -35,6 +35,7 @@ public:
     QByteArray engineVideoOutput() const override;
     OpenGLVideo *opengl() const override { return m_opengl.get(); }
     bool isReadyForVideo() const override { return glContext() != nullptr; }
+    ColourAdjustment colourAdjustment() const override { return ShaderColourAdjustment; }
 
     bool setBrightness(double value) override;
     bool setContrast(double value) override;

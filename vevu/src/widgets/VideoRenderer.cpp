@@ -148,6 +148,11 @@ bool VideoRenderer::isSupported(VideoRendererId id)
     }
 }
 
+bool VideoRenderer::isWidgetRenderer(VideoRendererId id)
+{
+    return id != VideoRendererId_OpenGLWindow && id != VideoRendererId_GraphicsItem;
+}
+
 void VideoRenderer::setOutAspectRatioMode(OutAspectRatioMode mode)
 {
     VideoOutput::setOutAspectRatioMode(mode);

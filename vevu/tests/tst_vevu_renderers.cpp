@@ -347,12 +347,23 @@ void TestVeVURenderers::filtersDrawOverTheFrame()
     QFETCH(int, id);
     QVERIFY(start(id, TestMedia::path("colours.mp4"), 2500));
     QVERIFY(waitForColour(QPoint(40, 20), Qt::blue));
+    // Long after the engine's last picture: installing alone must bring the drawing.
+    QTest::qWait(1500);
     BoxFilter filter;
     QVERIFY(filter.installTo(m_player.get()));
     QVERIFY(waitForColour(QPoint(40, 20), Qt::white));
     QVERIFY(filter.calls > 0);
     // The box covers the left half; the text puts bright pixels into the blue right half only
-    // near the bottom edge.
+    // near the bottom edge. A renderer that draws on screen can be grabbed halfway through a
+    // buffer swap, so the whole picture is waited for before it is judged.
+    (void)QTest::qWaitFor(
+        [&] {
+            m_lastGrab = grab();
+            return countBright(m_lastGrab, QRect(0, 0, 80, 120)) == 80 * 120
+                   && countBright(m_lastGrab, QRect(84, 0, 76, 40)) == 0
+                   && countBright(m_lastGrab, QRect(84, 60, 76, 60)) > 100;
+        },
+        TestMedia::kWaitMs);
     QCOMPARE(countBright(m_lastGrab, QRect(0, 0, 80, 120)), 80 * 120);
     QCOMPARE(countBright(m_lastGrab, QRect(84, 0, 76, 40)), 0);
     QVERIFY(countBright(m_lastGrab, QRect(84, 60, 76, 60)) > 100);

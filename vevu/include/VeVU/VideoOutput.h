@@ -82,6 +82,9 @@ protected:
     void applyFilters(QPaintDevice *device, const QRect &area, double timestamp);
     // Whether a filter would draw on a painter now.
     bool hasFilterToPaint() const;
+    // A drawing filter came or went: an output repaints what it shows, so that a paused
+    // picture gains or loses the filter's drawing at once.
+    virtual void onFiltersChanged() {}
 
 private:
     MpvSession *m_session = nullptr;

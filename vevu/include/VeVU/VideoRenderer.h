@@ -108,6 +108,7 @@ public:
 
 protected:
     void attachEngine(MpvSession *session, AVPlayer *player) override;
+    void onFiltersChanged() override;
     // The drawing area's size in widget coordinates.
     virtual QSizeF rendererSize() const = 0;
     // Sends aspect, orientation, zoom and pan to the engine (after any change and resize).

@@ -32,6 +32,7 @@ bool VideoOutput::installFilter(VideoFilter *filter, int index)
     m_filters.removeAll(filter);
     m_filters.insert(qBound(0, index, m_filters.size()), filter);
     filter->setHost(this);
+    onFiltersChanged();
     return true;
 }
 
@@ -42,6 +43,7 @@ bool VideoOutput::uninstallFilter(Filter *filter)
         if (static_cast<Filter *>(m_filters.at(i)) == filter) {
             m_filters.removeAt(i);
             filter->setHost(nullptr);
+            onFiltersChanged();
             return true;
         }
     }

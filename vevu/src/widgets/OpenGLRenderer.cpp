@@ -68,14 +68,6 @@ void OpenGLRenderer::attachEngine(MpvSession *session, AVPlayer *player)
     }
 }
 
-bool OpenGLRenderer::uninstallFilter(Filter *filter)
-{
-    if (!VideoRenderer::uninstallFilter(filter))
-        return false;
-    schedulePaint();
-    return true;
-}
-
 void OpenGLRenderer::glContextCreated()
 {
     if (engine() && !m_context)

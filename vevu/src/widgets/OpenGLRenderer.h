@@ -41,8 +41,7 @@ public:
     bool setContrast(double value) override;
     bool setHue(double value) override;
     bool setSaturation(double value) override;
-    // Repaints: a paused picture must not keep the removed filter's drawing.
-    bool uninstallFilter(Filter *filter) override;
+    void onFiltersChanged() override { schedulePaint(); }
 
 protected:
     void attachEngine(MpvSession *session, AVPlayer *player) override;

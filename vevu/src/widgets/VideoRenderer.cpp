@@ -279,6 +279,12 @@ void VideoRenderer::applyGeometry()
                          zoomed ? 0.5 - centre.y() / frame.height() : 0.0);
 }
 
+void VideoRenderer::onFiltersChanged()
+{
+    if (QWidget *view = widget())
+        view->update();
+}
+
 void VideoRenderer::attachEngine(MpvSession *session, AVPlayer *player)
 {
     const bool sameEngine = session == engine();

@@ -1,5 +1,10 @@
 // The vector kernels built for SSE2 (compiled with -msse2).
-#include "simd/block_kernels.h"
+#include "simd/cavlc_kernels.h"
+#include "simd/fdct_kernels.h"
+#include "simd/idct_kernels.h"
+#include "simd/intra21_kernels.h"
+#include "simd/sad_kernels.h"
+#include "simd/simd.h"
 
 namespace kyr::simd {
 

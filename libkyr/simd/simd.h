@@ -52,6 +52,8 @@ struct KernelTable {
     // divisors) of `blocks` blocks side by side.
     void (*fdct_islow_quantise)(const uint8_t *samples, int16_t *coefficients, int stride,
                                 const QuantiserTable *quantiser, int blocks);
+    // Bit 8 * r + c set when coefficient c of row r of the block is not zero (rows stride apart).
+    uint64_t (*nonzero_map_8x8)(const int16_t *block, int stride);
 };
 
 // The level in use and its kernels, chosen at first use.

@@ -441,6 +441,24 @@ Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
     return bytes_of(out);
 }
 
+// Blocks of every density from all zero to none zero, with -32768 and +-1 among the values; the
+// columns right of the block are never zero, so a kernel reading past a row shows.
+Bytes run_nonzero_map_8x8(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<int16_t> coef(kArea);
+    const int density = int(seed % 9); // eighths of the block that are not zero
+    for (int i = 0; i < kArea; ++i) {
+        const int kind = uniform(rng, 0, 2);
+        const int value = kind == 0   ? -32768
+                          : kind == 1 ? (uniform(rng, 0, 1) ? 1 : -1)
+                                      : uniform(rng, 1, 32767) * (uniform(rng, 0, 1) ? 1 : -1);
+        const bool outside = i % kStride >= 8;
+        coef[i] = int16_t(outside || uniform(rng, 0, 7) < density ? value : 0);
+    }
+    return bytes_of(std::vector<uint64_t>{k.nonzero_map_8x8(coef.data(), kStride)});
+}
+
 struct KernelCase {
     const char *name;
     Bytes (*run)(const KernelTable &, unsigned seed);
@@ -465,6 +483,7 @@ const KernelCase kKernels[] = {
     {"add8x8_idct8 at the 16-bit limits", run_add8x8_idct8_limits},
     {"dequant_8x8", run_dequant_8x8},
     {"intra_sads_8x8", run_intra_sads_8x8},
+    {"nonzero_map_8x8", run_nonzero_map_8x8},
 };
 
 struct LevelCase {

@@ -13,15 +13,13 @@
 #include "kyr/shared_tables.h"
 #include "kyr/tables.h"
 #include "kyr/thread_pool.h"
+#include "simd/simd.h"
 
 #include <atomic>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -105,31 +103,13 @@ const ZigzagMasks &zigzag_masks()
     return masks;
 }
 
-// Bit k set when the coefficient at zigzag position k is not zero.
-inline uint64_t zigzag_nonzero(const ZigzagMasks &masks, const int16_t *block, int stride)
+// Bit k set when the coefficient at zigzag position k is not zero, from the kernel's map in
+// natural order.
+inline uint64_t zigzag_nonzero(const ZigzagMasks &masks, uint64_t natural_map)
 {
     uint64_t nonzero = 0;
-#ifdef __SSE2__
-    // Two rows per pack: one 16-bit pattern, its low byte row r, its high byte row r + 1.
-    for (int r = 0; r < 8; r += 2) {
-        const int16_t *row = block + static_cast<ptrdiff_t>(r) * stride;
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i first =
-            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row)), zero);
-        const __m128i second =
-            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(row + stride)), zero);
-        const unsigned pattern = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(first, second)));
-        nonzero |= masks.row[r][pattern & 0xFF] | masks.row[r + 1][(pattern >> 8) & 0xFF];
-    }
-#else
-    for (int r = 0; r < 8; ++r) {
-        const int16_t *row = block + static_cast<ptrdiff_t>(r) * stride;
-        int pattern = 0;
-        for (int c = 0; c < 8; ++c)
-            pattern |= (row[c] != 0) << c;
-        nonzero |= masks.row[r][pattern];
-    }
-#endif
+    for (int r = 0; r < 8; ++r)
+        nonzero |= masks.row[r][(natural_map >> (8 * r)) & 0xFF];
     return nonzero;
 }
 
@@ -162,7 +142,9 @@ BlockResult encode_block(const c_derived_tbl &dc, const c_derived_tbl &ac, const
     // A block has 63 AC coefficients; a larger Se would code the last one again.
     Se = Se > 63 ? 63 : Se;
     // Bit k marks a non-zero coefficient k (zigzag order): runs of zeros cost no branches.
-    uint64_t nonzero = zigzag_nonzero(zigzag_masks(), block, stride) & ~uint64_t(1);
+    uint64_t nonzero =
+        zigzag_nonzero(zigzag_masks(), kyr::simd_kernels().nonzero_map_8x8(block, stride))
+        & ~uint64_t(1);
     if (Se < 63)
         nonzero &= (uint64_t(2) << (Se < 0 ? 0 : Se)) - 1;
     int last = 0;
@@ -218,6 +200,7 @@ int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint
 {
     const kyr::PackedCodeTables &tables = kyr::packed_code_tables();
     const ZigzagMasks &masks = zigzag_masks();
+    const auto nonzero_map = kyr::simd_kernels().nonzero_map_8x8;
     const kyr::PackedCodeTable &dc = tables.dc[component == 0 ? 0 : 1];
     const kyr::PackedCodeTable &ac = tables.ac[component == 0 ? 0 : 1];
     const kyr::RunSizeCodeTable &run_size = tables.run_size[component == 0 ? 0 : 1];
@@ -235,7 +218,7 @@ int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint
             kyr::FastBlockWriter w(out);
             const kyr::BlockCoding result = kyr::code_block(
                 dc, ac, run_size, block, zigzag,
-                zigzag_nonzero(masks, block, width) & position_mask, last_position, w);
+                zigzag_nonzero(masks, nonzero_map(block, width)) & position_mask, last_position, w);
             const int64_t b = int64_t(r) * columns + c;
             if (result == kyr::BlockCoding::overflow)
                 return b;
@@ -311,6 +294,15 @@ int64_t FirstLongBlock::block() const
 {
     const int64_t b = first_.load();
     return b == INT64_MAX ? -1 : b;
+}
+
+uint64_t nonzero_map_8x8_reference(const int16_t *block, int stride)
+{
+    uint64_t map = 0;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            map |= uint64_t(block[static_cast<ptrdiff_t>(r) * stride + c] != 0) << (8 * r + c);
+    return map;
 }
 
 int64_t huff_code_rows(const enc_info_t *h, int plane, int32_t first_row, int32_t end_row)

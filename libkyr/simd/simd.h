@@ -2,6 +2,9 @@
 // give bit-identical results. The level is detected once per process; KYR_SIMD=none|sse2|avx2 in
 // the environment lowers it (a level the processor lacks is never chosen; any other value
 // leaves the detected level).
+// A new kernel: an entry in KernelTable, its plain C++ reference beside the stage that uses it
+// (in reference_kernels), its vector form in the header of its family (in the SSE2 and AVX2
+// tables), and a row in tests/simd_kernels_test.cpp, which fails for an entry without one.
 #ifndef KYR_SIMD_SIMD_H
 #define KYR_SIMD_SIMD_H
 
@@ -52,6 +55,8 @@ struct KernelTable {
     // divisors) of `blocks` blocks side by side.
     void (*fdct_islow_quantise)(const uint8_t *samples, int16_t *coefficients, int stride,
                                 const QuantiserTable *quantiser, int blocks);
+    // Bit 8 * r + c set when coefficient c of row r of the block is not zero (rows stride apart).
+    uint64_t (*nonzero_map_8x8)(const int16_t *block, int stride);
 };
 
 // The level in use and its kernels, chosen at first use.

@@ -1,6 +1,7 @@
 // Processor detection and the kernel table of the process.
 #include "simd/simd.h"
 
+#include "entropy_encode/huff_encode.h"
 #include "intra_kernels/intra_tables.h"
 
 #include "transform_decode/idct.h"
@@ -14,14 +15,14 @@ namespace kyr {
 namespace simd {
 
 const KernelTable reference_kernels = {
-    idct_islow_block_reference,   idct_ifast_block_reference,
-    fdct_islow_block_reference,   fdct_ifast_block_reference,
-    quantise_block_reference,     kyr_sub8x8_dct8_reference,
-    kyr_add8x8_idct8_reference,   kyr_quant_8x8_reference,
-    kyr_pixel_sad_8x8_reference,  kyr_zigzag_interleave_8x8_cavlc_reference,
-    idct_islow_packed_reference,  idct_ifast_packed_reference,
-    kyr_dequant_8x8_reference,    kyr_intra_sads_8x8_reference,
-    fdct_islow_quantise_reference};
+    idct_islow_block_reference,    idct_ifast_block_reference,
+    fdct_islow_block_reference,    fdct_ifast_block_reference,
+    quantise_block_reference,      kyr_sub8x8_dct8_reference,
+    kyr_add8x8_idct8_reference,    kyr_quant_8x8_reference,
+    kyr_pixel_sad_8x8_reference,   kyr_zigzag_interleave_8x8_cavlc_reference,
+    idct_islow_packed_reference,   idct_ifast_packed_reference,
+    kyr_dequant_8x8_reference,     kyr_intra_sads_8x8_reference,
+    fdct_islow_quantise_reference, nonzero_map_8x8_reference};
 
 } // namespace simd
 

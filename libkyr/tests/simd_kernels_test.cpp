@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <ostream>
 #include <random>
@@ -441,31 +442,95 @@ Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
     return bytes_of(out);
 }
 
+// Blocks of every density from all zero to none zero, with -32768 and +-1 among the values; the
+// columns right of the block are never zero, so a kernel reading past a row shows.
+Bytes run_nonzero_map_8x8(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    std::vector<int16_t> coef(kArea);
+    const int density = int(seed % 9); // eighths of the block that are not zero
+    for (int i = 0; i < kArea; ++i) {
+        const int kind = uniform(rng, 0, 2);
+        const int value = kind == 0   ? -32768
+                          : kind == 1 ? (uniform(rng, 0, 1) ? 1 : -1)
+                                      : uniform(rng, 1, 32767) * (uniform(rng, 0, 1) ? 1 : -1);
+        const bool outside = i % kStride >= 8;
+        coef[i] = int16_t(outside || uniform(rng, 0, 7) < density ? value : 0);
+    }
+    return bytes_of(std::vector<uint64_t>{k.nonzero_map_8x8(coef.data(), kStride)});
+}
+
+// A row names the table entries it runs, as offsets into KernelTable.
+#define ENTRY(kernel) offsetof(KernelTable, kernel)
+
 struct KernelCase {
     const char *name;
     Bytes (*run)(const KernelTable &, unsigned seed);
+    std::vector<std::size_t> entries;
 };
 
 const KernelCase kKernels[] = {
-    {"idct_islow", run_idct_islow},
-    {"idct_ifast", run_idct_ifast},
-    {"idct with its own range table", run_idct_own_table},
-    {"idct_islow_packed and idct_ifast_packed", run_idct_packed},
-    {"idct_islow_packed at the 16-bit limits", run_idct_islow_16_bit_limits},
-    {"fdct_islow", run_fdct_islow},
-    {"fdct_ifast", run_fdct_ifast},
-    {"quantise", run_quantise},
-    {"fdct_islow_quantise", run_fdct_islow_quantise},
-    {"sub8x8_dct8", run_sub8x8_dct8},
-    {"add8x8_idct8", run_add8x8_idct8},
-    {"quant_8x8", run_quant_8x8},
-    {"sad_8x8", run_sad_8x8},
-    {"zigzag_interleave_8x8_cavlc", run_zigzag_interleave},
-    {"sub8x8_dct8 of basis-shaped residuals", run_sub8x8_dct8_basis},
-    {"add8x8_idct8 at the 16-bit limits", run_add8x8_idct8_limits},
-    {"dequant_8x8", run_dequant_8x8},
-    {"intra_sads_8x8", run_intra_sads_8x8},
+    {"idct_islow", run_idct_islow, {ENTRY(idct_islow)}},
+    {"idct_ifast", run_idct_ifast, {ENTRY(idct_ifast)}},
+    {"idct with its own range table", run_idct_own_table, {ENTRY(idct_islow), ENTRY(idct_ifast)}},
+    {"idct_islow_packed and idct_ifast_packed",
+     run_idct_packed,
+     {ENTRY(idct_islow_packed), ENTRY(idct_ifast_packed)}},
+    {"idct_islow_packed at the 16-bit limits",
+     run_idct_islow_16_bit_limits,
+     {ENTRY(idct_islow_packed)}},
+    {"fdct_islow", run_fdct_islow, {ENTRY(fdct_islow)}},
+    {"fdct_ifast", run_fdct_ifast, {ENTRY(fdct_ifast)}},
+    {"quantise", run_quantise, {ENTRY(quantise)}},
+    {"fdct_islow_quantise", run_fdct_islow_quantise, {ENTRY(fdct_islow_quantise)}},
+    {"sub8x8_dct8", run_sub8x8_dct8, {ENTRY(sub8x8_dct8)}},
+    {"add8x8_idct8", run_add8x8_idct8, {ENTRY(add8x8_idct8)}},
+    {"quant_8x8", run_quant_8x8, {ENTRY(quant_8x8)}},
+    {"sad_8x8", run_sad_8x8, {ENTRY(sad_8x8)}},
+    {"zigzag_interleave_8x8_cavlc", run_zigzag_interleave, {ENTRY(zigzag_interleave_8x8_cavlc)}},
+    {"sub8x8_dct8 of basis-shaped residuals", run_sub8x8_dct8_basis, {ENTRY(sub8x8_dct8)}},
+    {"add8x8_idct8 at the 16-bit limits", run_add8x8_idct8_limits, {ENTRY(add8x8_idct8)}},
+    {"dequant_8x8", run_dequant_8x8, {ENTRY(dequant_8x8)}},
+    {"intra_sads_8x8", run_intra_sads_8x8, {ENTRY(intra_sads_8x8)}},
+    {"nonzero_map_8x8", run_nonzero_map_8x8, {ENTRY(nonzero_map_8x8)}},
 };
+
+#undef ENTRY
+
+constexpr std::size_t kEntrySize = sizeof(void (*)());
+static_assert(sizeof(KernelTable) % kEntrySize == 0, "KernelTable holds function pointers only");
+constexpr std::size_t kEntryCount = sizeof(KernelTable) / kEntrySize;
+
+// An entry without a row would be compared at no level.
+TEST(SimdKernelTable, EveryEntryHasARow)
+{
+    std::vector<bool> covered(kEntryCount, false);
+    for (const KernelCase &kernel : kKernels)
+        for (std::size_t entry : kernel.entries)
+            covered[entry / kEntrySize] = true;
+    for (std::size_t i = 0; i < kEntryCount; ++i)
+        EXPECT_TRUE(covered[i]) << "entry " << i << " of KernelTable (simd/simd.h) has no row";
+}
+
+// A row really runs the entries it names: with one of them null it crashes on its first seeds.
+TEST(SimdKernelTableDeathTest, EveryRowRunsTheEntriesItNames)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const KernelTable &reference = *kyr::simd_kernels_for(SimdLevel::None);
+    for (const KernelCase &kernel : kKernels) {
+        for (std::size_t entry : kernel.entries) {
+            KernelTable missing = reference;
+            std::memset(reinterpret_cast<char *>(&missing) + entry, 0, kEntrySize);
+            EXPECT_DEATH(
+                {
+                    for (unsigned seed = 0; seed < 4; ++seed)
+                        kernel.run(missing, seed);
+                },
+                "")
+                << kernel.name << ", entry " << entry / kEntrySize;
+        }
+    }
+}
 
 struct LevelCase {
     const char *name;

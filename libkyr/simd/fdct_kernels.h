@@ -12,18 +12,18 @@
 #ifndef KYR_SIMD_FDCT_KERNELS_H
 #define KYR_SIMD_FDCT_KERNELS_H
 
-#include "transform_encode/fdct.h"
 #include "simd/vector_helpers.h"
+#include "transform_encode/fdct.h"
 
 namespace kyr {
 namespace {
 
 // ---- accurate forward DCT ------------------------------------------------------------------
 
-constexpr int kConstBits = 13;
-constexpr int kPass1Bits = 2;
+constexpr int const_bits = 13;
+constexpr int pass1_bits = 2;
 
-// The odd part, as jfdctint.cpp's odd_part.
+// The odd part, as fdct_int.cpp's odd_part.
 KYR_VECTOR_INLINE void fdct_odd(const Vi *d, Vi *out, int32_t round, int shift)
 {
     Vi tmp0 = d[0], tmp1 = d[1], tmp2 = d[2], tmp3 = d[3];
@@ -49,18 +49,18 @@ KYR_VECTOR_INLINE void fdct_pass(const Vi *s, Vi *out, bool first)
 {
     const Vi tmp0 = s[0] + s[7], tmp1 = s[1] + s[6], tmp2 = s[2] + s[5], tmp3 = s[3] + s[4];
     const Vi d[4] = {s[0] - s[7], s[1] - s[6], s[2] - s[5], s[3] - s[4]};
-    const int shift = first ? kConstBits - kPass1Bits : kConstBits + kPass1Bits;
+    const int shift = first ? const_bits - pass1_bits : const_bits + pass1_bits;
     const Vi tmp12 = tmp0 - tmp3, tmp13 = tmp1 - tmp2;
     const Vi tmp11 = tmp1 + tmp2;
     if (first) {
         // The level shift of the samples is folded into the DC term.
         const Vi tmp10 = tmp0 + tmp3;
-        out[0] = wrap_i16((tmp10 + tmp11 - 8 * 128) * (1 << kPass1Bits));
-        out[4] = wrap_i16((tmp10 - tmp11) * (1 << kPass1Bits));
+        out[0] = wrap_i16((tmp10 + tmp11 - 8 * 128) * (1 << pass1_bits));
+        out[4] = wrap_i16((tmp10 - tmp11) * (1 << pass1_bits));
     } else {
-        const Vi tmp10 = tmp0 + tmp3 + (1 << (kPass1Bits - 1));
-        out[0] = wrap_i16((tmp10 + tmp11) >> kPass1Bits);
-        out[4] = wrap_i16((tmp10 - tmp11) >> kPass1Bits);
+        const Vi tmp10 = tmp0 + tmp3 + (1 << (pass1_bits - 1));
+        out[0] = wrap_i16((tmp10 + tmp11) >> pass1_bits);
+        out[4] = wrap_i16((tmp10 - tmp11) >> pass1_bits);
     }
     const Vi z1 = mul(tmp12 + tmp13, 4433) + (1 << (shift - 1));
     out[2] = wrap_i16((z1 + mul(tmp12, 6270)) >> shift);
@@ -72,11 +72,11 @@ void fdct_islow(const uint8_t *samples, int16_t *coefficients, int stride)
 {
     const Block rows = transpose(load_block(samples, stride)); // v[.][k]: column k of each row
     Block t;
-    for (int p = 0; p < kParts; ++p)
+    for (int p = 0; p < vectors_per_row; ++p)
         fdct_pass(rows.v[p], t.v[p], true);
     const Block columns = transpose(t); // v[.][k]: row k of the row-pass output
     Block out;
-    for (int p = 0; p < kParts; ++p)
+    for (int p = 0; p < vectors_per_row; ++p)
         fdct_pass(columns.v[p], out.v[p], false);
     store_block_i16(coefficients, stride, out);
 }
@@ -115,11 +115,11 @@ void fdct_ifast(const uint8_t *samples, int16_t *coefficients, int stride)
 {
     const Block rows = transpose(load_block(samples, stride)); // v[.][k]: column k of each row
     Block t;
-    for (int p = 0; p < kParts; ++p)
+    for (int p = 0; p < vectors_per_row; ++p)
         aan_pass(rows.v[p], t.v[p], 8 * 128);
     const Block columns = transpose(t); // v[.][k]: row k of the row-pass output
     Block out;
-    for (int p = 0; p < kParts; ++p)
+    for (int p = 0; p < vectors_per_row; ++p)
         aan_pass(columns.v[p], out.v[p], 0);
     store_block_i16(coefficients, stride, out);
 }
@@ -128,21 +128,21 @@ void fdct_ifast(const uint8_t *samples, int16_t *coefficients, int stride)
 
 // With 1 <= d and |c| + d/2 + d <= 2^24 every value is exact in a float and the rounded float
 // quotient truncates to the integer quotient. The quotients stay inside the int16 range.
-constexpr int32_t kDivisorLimit = 1 << 22;
+constexpr int32_t divisor_limit = 1 << 22;
 
 void quantise(int16_t *coefficients, int stride, const int32_t *divisors)
 {
     const Block d = load_block(divisors, 8);
     Vi outside = {};
-    for (int p = 0; p < kParts; ++p)
+    for (int p = 0; p < vectors_per_row; ++p)
         for (int r = 0; r < 8; ++r)
-            outside |= (d.v[p][r] < 1) | (d.v[p][r] > kDivisorLimit);
+            outside |= (d.v[p][r] < 1) | (d.v[p][r] > divisor_limit);
     if (any_lane(outside)) {
         quantise_block_reference(coefficients, stride, divisors);
         return;
     }
     Block q = load_block(coefficients, stride);
-    for (int p = 0; p < kParts; ++p) {
+    for (int p = 0; p < vectors_per_row; ++p) {
         for (int r = 0; r < 8; ++r) {
             const Vi c = q.v[p][r], divisor = d.v[p][r];
             const Vi a = (c < 0 ? -c : c) + (divisor >> 1);
@@ -311,7 +311,7 @@ KYR_VECTOR_INLINE typename L::V fdct_dot4(const FdctLanePairs<L> &p, const FdctL
 }
 
 // One pass over eight lines held lane-wise (s[k]: element k of every line). The odd part's
-// constants are jfdctint.cpp's odd_part multiplied out per input.
+// constants are fdct_int.cpp's odd_part multiplied out per input.
 template <typename L>
 KYR_VECTOR_INLINE void fdct_islow_pass_i16(const typename L::V s[8], typename L::V out[8],
                                            bool first)

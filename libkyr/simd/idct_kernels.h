@@ -3,8 +3,8 @@
 #ifndef KYR_SIMD_IDCT_KERNELS_H
 #define KYR_SIMD_IDCT_KERNELS_H
 
-#include "transform_decode/idct.h"
 #include "simd/vector_helpers.h"
+#include "transform_decode/idct.h"
 
 namespace kyr {
 namespace {
@@ -50,8 +50,8 @@ KYR_VECTOR_INLINE void islow_butterfly(V dc, const V *in, V *out)
 // The largest dequantised coefficient for which no sum or product of the column pass leaves
 // 32 bits: 169353 * m + 1024 < 2^31 (the sum of the absolute constants along the longest path).
 // It also fits 16 bits, so the column pass runs on 16-bit multiply-adds.
-constexpr int32_t kColumnPassLimit = 12680;
-constexpr int32_t kMultiplierLimit = 65535; // keeps int16 * multiplier inside 32 bits
+constexpr int32_t column_pass_limit = 12680;
+constexpr int32_t multiplier_limit = 65535; // keeps int16 * multiplier inside 32 bits
 
 #ifdef __AVX2__
 typedef __m256i Pairs;
@@ -97,13 +97,14 @@ KYR_VECTOR_INLINE Vi multiply_add(Pairs x, int16_t ca, int16_t cb)
 #endif
 }
 
-// Dequantises into WordRows; false where a product leaves +-kColumnPassLimit. A multiplier
+// Dequantises into WordRows; false where a product leaves +-column_pass_limit. A multiplier
 // outside 16 bits saturates, which only matters for a non-zero coefficient, and then the
 // saturated product is outside the limit as well.
 KYR_VECTOR_INLINE bool dequantise_words(const int16_t *coef, std::ptrdiff_t coef_stride,
                                         const int32_t *multipliers, WordRows *rows)
 {
-    const __m128i high = _mm_set1_epi16(kColumnPassLimit), low = _mm_set1_epi16(-kColumnPassLimit);
+    const __m128i high = _mm_set1_epi16(column_pass_limit),
+                  low = _mm_set1_epi16(-column_pass_limit);
     __m128i outside = _mm_setzero_si128();
     for (int r = 0; r < 8; ++r) {
         const __m128i c =
@@ -172,7 +173,7 @@ KYR_VECTOR_INLINE bool narrow_columns(const Block &ws, WordRows *columns)
 }
 
 // The row pass's bias on in[0], times 8192 as the butterfly adds it.
-constexpr uint32_t kRowBias = (512 << 5) + 16;
+constexpr uint32_t row_bias = (512 << 5) + 16;
 
 KYR_VECTOR_INLINE void idct_islow_strided(const int16_t *coef, std::ptrdiff_t coef_stride,
                                           uint8_t *out, int stride, const int32_t *multipliers,
@@ -186,7 +187,7 @@ KYR_VECTOR_INLINE void idct_islow_strided(const int16_t *coef, std::ptrdiff_t co
     }
     // Columns: with no AC the butterfly gives in[0] << 2 as the reference's shortcut does.
     Block ws;
-    for (int p = 0; p < kParts; ++p) {
+    for (int p = 0; p < vectors_per_row; ++p) {
         islow_butterfly_words(rows, p, Vi{} + 1024, ws.v[p]);
         for (int r = 0; r < 8; ++r)
             ws.v[p][r] >>= 11;
@@ -198,18 +199,18 @@ KYR_VECTOR_INLINE void idct_islow_strided(const int16_t *coef, std::ptrdiff_t co
     // 32 bits; AVX2's 32-bit multiplies of a whole row are faster than the narrowing.
     Block samples;
     WordRows columns{}; // filled when narrow; cleared so no compiler sees it read unset
-    const bool narrow = kLanes == 4 && narrow_columns(ws, &columns);
+    const bool narrow = vector_lanes == 4 && narrow_columns(ws, &columns);
     if (!narrow)
         ws = transpose(ws);
-    for (int p = 0; p < kParts; ++p) {
+    for (int p = 0; p < vectors_per_row; ++p) {
         Vu o[8];
         if (narrow) {
-            islow_butterfly_words(columns, p, Vu{} + kRowBias * 8192u, o);
+            islow_butterfly_words(columns, p, Vu{} + row_bias * 8192u, o);
         } else {
             Vu w[8];
             for (int i = 0; i < 8; ++i)
                 w[i] = Vu(ws.v[p][i]);
-            islow_butterfly((w[0] + kRowBias) * 8192u, w, o);
+            islow_butterfly((w[0] + row_bias) * 8192u, w, o);
         }
         for (int i = 0; i < 8; ++i)
             samples.v[p][i] = ((Vi(o[i]) >> 18) & 1023) - 384;
@@ -263,7 +264,7 @@ KYR_VECTOR_INLINE void ifast_butterfly(Vi dc, const Vi *in, Vi *out)
 
 // With |dequantised| <= 16384 the column pass gives at most 38.7 * 16384 + 16400 (the row bias)
 // and the largest product of the row pass, 1892 times that, stays below 2^31.
-constexpr int32_t kFastLimit = 16384;
+constexpr int32_t fast_limit = 16384;
 
 KYR_VECTOR_INLINE void idct_ifast_strided(const int16_t *coef, std::ptrdiff_t coef_stride,
                                           uint8_t *out, int stride, const int32_t *multipliers,
@@ -273,12 +274,12 @@ KYR_VECTOR_INLINE void idct_ifast_strided(const int16_t *coef, std::ptrdiff_t co
     const Block m = load_block(multipliers, 8);
     Block in;
     Vi outside = {};
-    for (int p = 0; p < kParts; ++p) {
+    for (int p = 0; p < vectors_per_row; ++p) {
         for (int r = 0; r < 8; ++r) {
             const Vi q = m.v[p][r];
             const Vi v = Vi(mul(Vu(c.v[p][r]), Vu(q))); // may wrap: then q or v is outside
-            outside |= (q > kMultiplierLimit) | (q < -kMultiplierLimit) | (v > kFastLimit)
-                       | (v < -kFastLimit);
+            outside |= (q > multiplier_limit) | (q < -multiplier_limit) | (v > fast_limit)
+                       | (v < -fast_limit);
             in.v[p][r] = v;
         }
     }
@@ -288,11 +289,11 @@ KYR_VECTOR_INLINE void idct_ifast_strided(const int16_t *coef, std::ptrdiff_t co
     }
     // With no AC both passes' butterflies give the DC term, as the reference's shortcuts do.
     Block ws;
-    for (int p = 0; p < kParts; ++p)
+    for (int p = 0; p < vectors_per_row; ++p)
         ifast_butterfly(in.v[p][0], in.v[p], ws.v[p]);
     ws = transpose(ws);
     Block samples;
-    for (int p = 0; p < kParts; ++p) {
+    for (int p = 0; p < vectors_per_row; ++p) {
         Vi o[8];
         ifast_butterfly(ws.v[p][0] + ((512 << 5) + 16), ws.v[p], o);
         for (int i = 0; i < 8; ++i)

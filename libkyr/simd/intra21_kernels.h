@@ -159,17 +159,17 @@ void add8x8_idct8_wide(uint8_t *dst, int stride, const int16_t dct[64])
     rounding[0] = 32;
     c.v[0][0] = wrap_i16(c.v[0][0] + rounding);
     Block t;
-    for (int part = 0; part < kParts; ++part) {
+    for (int part = 0; part < vectors_per_row; ++part) {
         h264_inverse_1d(c.v[part], t.v[part]);
         for (int r = 0; r < 8; ++r)
             t.v[part][r] = wrap_i16(t.v[part][r]);
     }
     const Block u = transpose(t);
     Block residual;
-    for (int part = 0; part < kParts; ++part)
+    for (int part = 0; part < vectors_per_row; ++part)
         h264_inverse_1d(u.v[part], residual.v[part]);
     const Block samples = load_block(dst, stride);
-    for (int part = 0; part < kParts; ++part)
+    for (int part = 0; part < vectors_per_row; ++part)
         for (int r = 0; r < 8; ++r)
             residual.v[part][r] = samples.v[part][r] + (residual.v[part][r] >> 6);
     store_block_clamped_u8(dst, stride, residual);
@@ -212,7 +212,7 @@ void dequant_8x8(int16_t dct[64], const int32_t dequant_mf[6][64], int qp)
     const int shift = qp / 6;
     Block c = load_block(dct, 8);
     const Block m = load_block(mf, 8);
-    for (int part = 0; part < kParts; ++part) {
+    for (int part = 0; part < vectors_per_row; ++part) {
         for (int r = 0; r < 8; ++r) {
             const Vi product = mul(c.v[part][r], m.v[part][r]);
             c.v[part][r] = wrap_i16(shift < 6 ? (product + (1 << (5 - shift))) >> (6 - shift)

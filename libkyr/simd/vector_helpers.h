@@ -22,25 +22,25 @@ namespace {
 #define KYR_VECTOR_INLINE inline __attribute__((always_inline))
 
 #ifdef __AVX2__
-constexpr int kLanes = 8;
+constexpr int vector_lanes = 8;
 #else
-constexpr int kLanes = 4;
+constexpr int vector_lanes = 4;
 #endif
-constexpr int kParts = 8 / kLanes; // vectors per row of a block
+constexpr int vectors_per_row = 8 / vector_lanes; // vectors per row of a block
 
-typedef int32_t Vi __attribute__((vector_size(4 * kLanes)));
-typedef uint32_t Vu __attribute__((vector_size(4 * kLanes)));
-typedef float Vf __attribute__((vector_size(4 * kLanes)));
+typedef int32_t Vi __attribute__((vector_size(4 * vector_lanes)));
+typedef uint32_t Vu __attribute__((vector_size(4 * vector_lanes)));
+typedef float Vf __attribute__((vector_size(4 * vector_lanes)));
 
-// An 8x8 block of 32-bit values: v[p][r] holds row r, columns kLanes * p onwards.
+// An 8x8 block of 32-bit values: v[p][r] holds row r, columns vector_lanes * p onwards.
 struct Block {
-    Vi v[kParts][8];
+    Vi v[vectors_per_row][8];
 };
 
 template <typename V, typename T>
 KYR_VECTOR_INLINE V load(const T *p)
 {
-    typedef T Narrow __attribute__((vector_size(sizeof(T) * kLanes)));
+    typedef T Narrow __attribute__((vector_size(sizeof(T) * vector_lanes)));
     Narrow n;
     std::memcpy(&n, p, sizeof n);
     return __builtin_convertvector(n, V);
@@ -51,18 +51,18 @@ template <typename T>
 KYR_VECTOR_INLINE Block load_block(const T *p, std::ptrdiff_t stride)
 {
     Block b;
-    for (int part = 0; part < kParts; ++part)
+    for (int part = 0; part < vectors_per_row; ++part)
         for (int r = 0; r < 8; ++r)
-            b.v[part][r] = load<Vi>(p + r * stride + kLanes * part);
+            b.v[part][r] = load<Vi>(p + r * stride + vector_lanes * part);
     return b;
 }
 
 // The 8 lanes of row r as two SSE2 registers (columns 0-3 and 4-7).
 KYR_VECTOR_INLINE void row_halves(const Block &b, int r, __m128i *low, __m128i *high)
 {
-    if (kParts == 2) {
+    if (vectors_per_row == 2) {
         std::memcpy(low, &b.v[0][r], 16);
-        std::memcpy(high, &b.v[kParts - 1][r], 16);
+        std::memcpy(high, &b.v[vectors_per_row - 1][r], 16);
     } else {
         std::memcpy(low, &b.v[0][r], 16);
         std::memcpy(high, reinterpret_cast<const char *>(&b.v[0][r]) + 16, 16);
@@ -93,7 +93,7 @@ KYR_VECTOR_INLINE void store_block_clamped_u8(uint8_t *p, std::ptrdiff_t stride,
 
 KYR_VECTOR_INLINE bool any_lane(Vi mask)
 {
-    uint64_t parts[kLanes / 2];
+    uint64_t parts[vector_lanes / 2];
     std::memcpy(parts, &mask, sizeof parts);
     uint64_t any = 0;
     for (uint64_t part : parts)

@@ -24,8 +24,8 @@ using Bytes = std::vector<uint8_t>;
 using Random = std::mt19937;
 
 // Blocks sit in the left half of a 16-wide area so a kernel writing past its block shows.
-constexpr int kStride = 16;
-constexpr int kArea = 8 * kStride;
+constexpr int block_stride = 16;
+constexpr int block_area = 8 * block_stride;
 
 int uniform(Random &rng, int low, int high)
 {
@@ -41,7 +41,7 @@ Bytes bytes_of(const std::vector<T> &v)
 }
 
 // The largest multiplier a stream's tables give: 65535 scaled by the fast transform's 22725/4096.
-constexpr int kStreamMultiplierMax = 363595;
+constexpr int stream_multiplier_max = 363595;
 
 // Coefficients and multipliers of one inverse transform. The kinds reach both sides of the
 // 32-bit fast paths' limits (|coefficient * multiplier| = 12680 accurate, 16384 fast;
@@ -50,14 +50,14 @@ Bytes run_idct(const KernelTable &k, unsigned seed, bool fast)
 {
     const int limit = fast ? 16384 : 12680;
     Random rng(seed);
-    std::vector<int16_t> coef(kArea);
+    std::vector<int16_t> coef(block_area);
     int32_t mult[64];
     const int kind = int(seed % 6);
     for (int i = 0; i < 64; ++i)
         mult[i] = kind == 3 ? 65535 + uniform(rng, 0, 1) : uniform(rng, 1, kind == 0 ? 99 : 255);
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {
-            int16_t &v = coef[r * kStride + c];
+            int16_t &v = coef[r * block_stride + c];
             const int i = 8 * r + c;
             const bool sparse = uniform(rng, 0, 3) != 0 && i > 0;
             switch (kind) {
@@ -76,12 +76,12 @@ Bytes run_idct(const KernelTable &k, unsigned seed, bool fast)
                 break;
             default: // anything
                 v = int16_t(uniform(rng, -32768, 32767));
-                mult[i] = kind == 5 ? uniform(rng, 0, kStreamMultiplierMax) : mult[i];
+                mult[i] = kind == 5 ? uniform(rng, 0, stream_multiplier_max) : mult[i];
             }
         }
     }
-    std::vector<uint8_t> out(kArea, 0x5A);
-    (fast ? k.idct_ifast : k.idct_islow)(coef.data(), out.data(), kStride, mult,
+    std::vector<uint8_t> out(block_area, 0x5A);
+    (fast ? k.idct_ifast : k.idct_islow)(coef.data(), out.data(), block_stride, mult,
                                          kyr::range_limit_table());
     return out;
 }
@@ -103,18 +103,18 @@ Bytes run_idct_own_table(const KernelTable &k, unsigned seed)
     uint8_t table[kyr::range_limit_table_size];
     for (uint8_t &t : table)
         t = uint8_t(rng());
-    std::vector<int16_t> coef(kArea);
+    std::vector<int16_t> coef(block_area);
     int32_t mult[64];
     for (int i = 0; i < 64; ++i) {
         mult[i] = uniform(rng, 1, 50);
-        coef[(i / 8) * kStride + i % 8] = int16_t(uniform(rng, -50, 50));
+        coef[(i / 8) * block_stride + i % 8] = int16_t(uniform(rng, -50, 50));
     }
-    std::vector<uint8_t> out(kArea, 0x5A);
-    (seed % 2 ? k.idct_ifast : k.idct_islow)(coef.data(), out.data(), kStride, mult, table);
+    std::vector<uint8_t> out(block_area, 0x5A);
+    (seed % 2 ? k.idct_ifast : k.idct_islow)(coef.data(), out.data(), block_stride, mult, table);
     return out;
 }
 
-// The packed forms: 64 coefficients in a row, samples kStride apart; natural, at the 32-bit
+// The packed forms: 64 coefficients in a row, samples block_stride apart; natural, at the 32-bit
 // limits, and anything with the multipliers of damaged frames.
 Bytes run_idct_packed(const KernelTable &k, unsigned seed)
 {
@@ -126,7 +126,7 @@ Bytes run_idct_packed(const KernelTable &k, unsigned seed)
     int32_t mult[64];
     for (int i = 0; i < 64; ++i) {
         const bool sparse = i > 0 && uniform(rng, 0, 3) != 0;
-        mult[i] = kind == 2 ? uniform(rng, 0, kStreamMultiplierMax) : uniform(rng, 1, 99);
+        mult[i] = kind == 2 ? uniform(rng, 0, stream_multiplier_max) : uniform(rng, 1, 99);
         if (kind == 0)
             coef[i] = int16_t(sparse ? 0 : uniform(rng, -40, 40));
         else if (kind == 1)
@@ -134,8 +134,8 @@ Bytes run_idct_packed(const KernelTable &k, unsigned seed)
         else
             coef[i] = int16_t(uniform(rng, -32768, 32767));
     }
-    std::vector<uint8_t> out(kArea, 0x5A);
-    (fast ? k.idct_ifast_packed : k.idct_islow_packed)(coef, out.data(), kStride, mult,
+    std::vector<uint8_t> out(block_area, 0x5A);
+    (fast ? k.idct_ifast_packed : k.idct_islow_packed)(coef, out.data(), block_stride, mult,
                                                        kyr::range_limit_table());
     return out;
 }
@@ -162,8 +162,8 @@ Bytes run_idct_islow_16_bit_limits(const KernelTable &k, unsigned seed)
         coef[i] = int16_t(256 * uniform(rng, -8, 8) + uniform(rng, -1, 1));
         mult[i] = 256 * uniform(rng, 1, 255);
     }
-    std::vector<uint8_t> out(kArea, 0x5A);
-    k.idct_islow_packed(coef, out.data(), kStride, mult, kyr::range_limit_table());
+    std::vector<uint8_t> out(block_area, 0x5A);
+    k.idct_islow_packed(coef, out.data(), block_stride, mult, kyr::range_limit_table());
     return out;
 }
 
@@ -171,9 +171,9 @@ Bytes run_idct_islow_16_bit_limits(const KernelTable &k, unsigned seed)
 Bytes run_fdct(const KernelTable &k, unsigned seed, bool fast)
 {
     Random rng(seed);
-    std::vector<uint8_t> samples(kArea);
-    for (int i = 0; i < kArea; ++i) {
-        const int x = i % kStride, y = i / kStride;
+    std::vector<uint8_t> samples(block_area);
+    for (int i = 0; i < block_area; ++i) {
+        const int x = i % block_stride, y = i / block_stride;
         switch (seed % 4) {
         case 0:
             samples[i] = uint8_t(rng());
@@ -188,8 +188,8 @@ Bytes run_fdct(const KernelTable &k, unsigned seed, bool fast)
             samples[i] = (x + y) % 2 ? 255 : 0;
         }
     }
-    std::vector<int16_t> coef(kArea, 0x1234);
-    (fast ? k.fdct_ifast : k.fdct_islow)(samples.data(), coef.data(), kStride);
+    std::vector<int16_t> coef(block_area, 0x1234);
+    (fast ? k.fdct_ifast : k.fdct_islow)(samples.data(), coef.data(), block_stride);
     return bytes_of(coef);
 }
 
@@ -208,7 +208,7 @@ Bytes run_fdct_ifast(const KernelTable &k, unsigned seed)
 Bytes run_quantise(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
-    std::vector<int16_t> coef(kArea);
+    std::vector<int16_t> coef(block_area);
     for (int16_t &c : coef)
         c = int16_t(uniform(rng, 0, 9) == 0 ? (uniform(rng, 0, 1) ? -32768 : 32767)
                                             : uniform(rng, -32768, 32767));
@@ -228,7 +228,7 @@ Bytes run_quantise(const KernelTable &k, unsigned seed)
             d = uniform(rng, 1, 1 << 24);
         }
     }
-    k.quantise(coef.data(), kStride, divisors);
+    k.quantise(coef.data(), block_stride, divisors);
     return bytes_of(coef);
 }
 
@@ -288,14 +288,14 @@ Bytes run_fdct_islow_quantise(const KernelTable &k, unsigned seed)
 Bytes run_sub8x8_dct8(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
-    std::vector<uint8_t> src(kArea), pred(kArea);
-    for (int i = 0; i < kArea; ++i) {
+    std::vector<uint8_t> src(block_area), pred(block_area);
+    for (int i = 0; i < block_area; ++i) {
         const bool swing = seed % 3 == 0;
-        src[i] = swing ? ((i + i / kStride) % 2 ? 255 : 0) : uint8_t(rng());
+        src[i] = swing ? ((i + i / block_stride) % 2 ? 255 : 0) : uint8_t(rng());
         pred[i] = swing ? uint8_t(255 - src[i]) : seed % 3 == 1 ? src[i] : uint8_t(rng());
     }
     std::vector<int16_t> dct(64, 0x1234);
-    k.sub8x8_dct8(dct.data(), src.data(), kStride, pred.data(), kStride);
+    k.sub8x8_dct8(dct.data(), src.data(), block_stride, pred.data(), block_stride);
     return bytes_of(dct);
 }
 
@@ -305,10 +305,10 @@ Bytes run_add8x8_idct8(const KernelTable &k, unsigned seed)
     std::vector<int16_t> dct(64);
     for (int16_t &c : dct)
         c = int16_t(seed % 2 ? uniform(rng, -32768, 32767) : uniform(rng, -300, 300));
-    std::vector<uint8_t> dst(kArea);
+    std::vector<uint8_t> dst(block_area);
     for (uint8_t &d : dst)
         d = uint8_t(rng());
-    k.add8x8_idct8(dst.data(), kStride, dct.data());
+    k.add8x8_idct8(dst.data(), block_stride, dct.data());
     return dst;
 }
 
@@ -334,12 +334,12 @@ Bytes run_quant_8x8(const KernelTable &k, unsigned seed)
 Bytes run_sad_8x8(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
-    std::vector<uint8_t> a(kArea), b(kArea);
-    for (int i = 0; i < kArea; ++i) {
+    std::vector<uint8_t> a(block_area), b(block_area);
+    for (int i = 0; i < block_area; ++i) {
         a[i] = seed % 3 == 0 ? 0 : uint8_t(rng());
         b[i] = seed % 3 == 0 ? 255 : uint8_t(rng());
     }
-    const int sad = k.sad_8x8(a.data(), kStride, b.data(), 8 + int(seed % 9));
+    const int sad = k.sad_8x8(a.data(), block_stride, b.data(), 8 + int(seed % 9));
     return bytes_of(std::vector<int>{sad});
 }
 
@@ -367,16 +367,16 @@ Bytes run_sub8x8_dct8_basis(const KernelTable &k, unsigned seed)
                                       {1, -1, -1, 1, 1, -1, -1, 1}, {1, -1, 1, 1, -1, -1, 1, -1},
                                       {1, -1, 1, -1, -1, 1, -1, 1}, {1, -1, 1, -1, 1, -1, 1, -1}};
     const int u = int(seed % 8), v = int(seed / 8 % 8), flip = seed / 64 % 2 ? -1 : 1;
-    std::vector<uint8_t> src(kArea), pred(kArea);
+    std::vector<uint8_t> src(block_area), pred(block_area);
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
             const bool up = sign[u][x] * sign[v][y] * flip > 0;
-            src[y * kStride + x] = up ? 255 : 0;
-            pred[y * kStride + x] = up ? 0 : 255;
+            src[y * block_stride + x] = up ? 255 : 0;
+            pred[y * block_stride + x] = up ? 0 : 255;
         }
     }
     std::vector<int16_t> dct(64, 0x1234);
-    k.sub8x8_dct8(dct.data(), src.data(), kStride, pred.data(), kStride);
+    k.sub8x8_dct8(dct.data(), src.data(), block_stride, pred.data(), block_stride);
     return bytes_of(dct);
 }
 
@@ -399,10 +399,10 @@ Bytes run_add8x8_idct8_limits(const KernelTable &k, unsigned seed)
         for (int n = 0; n < 4; ++n)
             dct[uniform(rng, 0, 63)] = int16_t(sign * uniform(rng, 400, 1500));
     }
-    std::vector<uint8_t> dst(kArea);
+    std::vector<uint8_t> dst(block_area);
     for (uint8_t &d : dst)
         d = uint8_t(rng());
-    k.add8x8_idct8(dst.data(), kStride, dct.data());
+    k.add8x8_idct8(dst.data(), block_stride, dct.data());
     return dst;
 }
 
@@ -428,17 +428,19 @@ Bytes run_dequant_8x8(const KernelTable &k, unsigned seed)
 Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
-    std::vector<uint8_t> src(kArea);
+    std::vector<uint8_t> src(block_area);
     uint8_t column[8], row[8];
     const int kind = int(seed % 4);
-    for (int i = 0; i < kArea; ++i)
-        src[i] = kind == 0 ? ((i + i / kStride) % 2 ? 255 : 0) : kind == 1 ? 255 : uint8_t(rng());
+    for (int i = 0; i < block_area; ++i)
+        src[i] = kind == 0   ? ((i + i / block_stride) % 2 ? 255 : 0)
+                 : kind == 1 ? 255
+                             : uint8_t(rng());
     for (int i = 0; i < 8; ++i) {
         column[i] = kind == 0 ? 255 : uint8_t(rng());
         row[i] = kind == 1 ? 0 : kind == 2 ? uint8_t(uniform(rng, 100, 140)) : uint8_t(rng());
     }
     std::vector<int> out(6, -1000);
-    k.intra_sads_8x8(src.data(), kStride, column, row, out.data(), out.data() + 2);
+    k.intra_sads_8x8(src.data(), block_stride, column, row, out.data(), out.data() + 2);
     return bytes_of(out);
 }
 
@@ -447,17 +449,17 @@ Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
 Bytes run_nonzero_map_8x8(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
-    std::vector<int16_t> coef(kArea);
+    std::vector<int16_t> coef(block_area);
     const int density = int(seed % 9); // eighths of the block that are not zero
-    for (int i = 0; i < kArea; ++i) {
+    for (int i = 0; i < block_area; ++i) {
         const int kind = uniform(rng, 0, 2);
         const int value = kind == 0   ? -32768
                           : kind == 1 ? (uniform(rng, 0, 1) ? 1 : -1)
                                       : uniform(rng, 1, 32767) * (uniform(rng, 0, 1) ? 1 : -1);
-        const bool outside = i % kStride >= 8;
+        const bool outside = i % block_stride >= 8;
         coef[i] = int16_t(outside || uniform(rng, 0, 7) < density ? value : 0);
     }
-    return bytes_of(std::vector<uint64_t>{k.nonzero_map_8x8(coef.data(), kStride)});
+    return bytes_of(std::vector<uint64_t>{k.nonzero_map_8x8(coef.data(), block_stride)});
 }
 
 // A row names the table entries it runs, as offsets into KernelTable.
@@ -469,7 +471,7 @@ struct KernelCase {
     std::vector<std::size_t> entries;
 };
 
-const KernelCase kKernels[] = {
+const KernelCase kernel_cases[] = {
     {"idct_islow", run_idct_islow, {ENTRY(idct_islow)}},
     {"idct_ifast", run_idct_ifast, {ENTRY(idct_ifast)}},
     {"idct with its own range table", run_idct_own_table, {ENTRY(idct_islow), ENTRY(idct_ifast)}},
@@ -497,18 +499,18 @@ const KernelCase kKernels[] = {
 
 #undef ENTRY
 
-constexpr std::size_t kEntrySize = sizeof(void (*)());
-static_assert(sizeof(KernelTable) % kEntrySize == 0, "KernelTable holds function pointers only");
-constexpr std::size_t kEntryCount = sizeof(KernelTable) / kEntrySize;
+constexpr std::size_t entry_size = sizeof(void (*)());
+static_assert(sizeof(KernelTable) % entry_size == 0, "KernelTable holds function pointers only");
+constexpr std::size_t entry_count = sizeof(KernelTable) / entry_size;
 
 // An entry without a row would be compared at no level.
 TEST(SimdKernelTable, EveryEntryHasARow)
 {
-    std::vector<bool> covered(kEntryCount, false);
-    for (const KernelCase &kernel : kKernels)
+    std::vector<bool> covered(entry_count, false);
+    for (const KernelCase &kernel : kernel_cases)
         for (std::size_t entry : kernel.entries)
-            covered[entry / kEntrySize] = true;
-    for (std::size_t i = 0; i < kEntryCount; ++i)
+            covered[entry / entry_size] = true;
+    for (std::size_t i = 0; i < entry_count; ++i)
         EXPECT_TRUE(covered[i]) << "entry " << i << " of KernelTable (simd/simd.h) has no row";
 }
 
@@ -517,17 +519,17 @@ TEST(SimdKernelTableDeathTest, EveryRowRunsTheEntriesItNames)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const KernelTable &reference = *kyr::simd_kernels_for(SimdLevel::None);
-    for (const KernelCase &kernel : kKernels) {
+    for (const KernelCase &kernel : kernel_cases) {
         for (std::size_t entry : kernel.entries) {
             KernelTable missing = reference;
-            std::memset(reinterpret_cast<char *>(&missing) + entry, 0, kEntrySize);
+            std::memset(reinterpret_cast<char *>(&missing) + entry, 0, entry_size);
             EXPECT_DEATH(
                 {
                     for (unsigned seed = 0; seed < 4; ++seed)
                         kernel.run(missing, seed);
                 },
                 "")
-                << kernel.name << ", entry " << entry / kEntrySize;
+                << kernel.name << ", entry " << entry / entry_size;
         }
     }
 }
@@ -552,7 +554,7 @@ TEST_P(SimdKernelTest, MatchesTheReferenceBitForBit)
     if (!vector)
         GTEST_SKIP() << "this processor has no " << GetParam().name;
     const KernelTable &reference = *kyr::simd_kernels_for(SimdLevel::None);
-    for (const KernelCase &kernel : kKernels) {
+    for (const KernelCase &kernel : kernel_cases) {
         for (unsigned seed = 0; seed < 600; ++seed)
             ASSERT_EQ(kernel.run(*vector, seed), kernel.run(reference, seed))
                 << kernel.name << ", seed " << seed;

@@ -10,7 +10,7 @@
 namespace {
 
 // What CTest takes for a skipped run (SKIP_RETURN_CODE in CMakeLists.txt).
-constexpr int kSkipped = 77;
+constexpr int skipped_exit_code = 77;
 
 // CTest runs the whole-frame tests once per KYR_SIMD level. A level this processor lacks would
 // only repeat a lower one: the run skips. A level it has must be the one the library chose.
@@ -30,7 +30,7 @@ int check_simd_level()
             continue;
         if (!kyr::simd_kernels_for(l.level)) {
             std::printf("skipped: this processor has no %s\n", name);
-            return kSkipped;
+            return skipped_exit_code;
         }
         if (kyr::simd_level() != l.level) {
             std::printf("KYR_SIMD=%s was not the level the library chose\n", name);

@@ -2,6 +2,8 @@
 
 #include "LogLevel.h"
 
+#include <QUrl>
+
 #include <memory>
 
 extern "C" {
@@ -152,6 +154,75 @@ QString channelLayoutGraph(AudioFormat::ChannelLayout layout)
         break;
     }
     return QString();
+}
+
+bool isNetworkUrl(const QString &file)
+{
+    const int scheme = file.indexOf(QLatin1String("://"));
+    return scheme > 0 && !file.startsWith(QLatin1String("file://"));
+}
+
+QString localPath(const QString &file)
+{
+    return file.startsWith(QLatin1String("file://")) ? QUrl(file).toLocalFile() : file;
+}
+
+double engineSpeed(double speed)
+{
+    return qBound(0.01, speed, 100.0);
+}
+
+QString startPosition(qint64 ms)
+{
+    // Any value makes the engine seek at once, and a stream that cannot seek would complain.
+    return ms > 0 ? QString::number(ms / 1000.0, 'f', 3) : QStringLiteral("none");
+}
+
+QVariantMap buffering(BufferMode mode, qint64 value)
+{
+    constexpr double kAssumedFps = 25.0; // packets are counted as frames of this rate
+    double readAheadSecs = 1.0;          // the engine's defaults
+    QString maxBytes = QStringLiteral("150MiB");
+    if (value > 0) {
+        if (mode == BufferTime)
+            readAheadSecs = value / 1000.0;
+        else if (mode == BufferBytes)
+            maxBytes = QString::number(qMax<qint64>(value, 4096));
+        else
+            readAheadSecs = value / kAssumedFps;
+    }
+    return QVariantMap{{QStringLiteral("demuxer-readahead-secs"), readAheadSecs},
+                       {QStringLiteral("demuxer-max-bytes"), maxBytes}};
+}
+
+double networkTimeout(bool interruptOnTimeout, qint64 timeoutMs)
+{
+    return interruptOnTimeout && timeoutMs > 0 ? qMax<double>(1.0, timeoutMs / 1000.0) : 0.0;
+}
+
+QVariantMap frameRate(double forcedFps)
+{
+    return QVariantMap{{QStringLiteral("fps"), forcedFps > 0 ? forcedFps : 0.0},
+                       {QStringLiteral("correct-pts"), forcedFps <= 0}};
+}
+
+QVariantMap load(const LoadSettings &settings)
+{
+    QVariantMap values{
+        {QStringLiteral("vo"), settings.videoOutput},
+        {QStringLiteral("network-timeout"),
+         networkTimeout(settings.interruptOnTimeout, settings.interruptTimeoutMs)},
+        {QStringLiteral("start"), startPosition(settings.startMs)},
+        {QStringLiteral("pause"), false},
+        {QStringLiteral("speed"), engineSpeed(settings.speed)},
+        {QStringLiteral("video-sync"), settings.videoSync},
+        {QStringLiteral("audio-files"), settings.externalAudio.isEmpty()
+                                            ? QStringList()
+                                            : QStringList{localPath(settings.externalAudio)}},
+    };
+    values.insert(frameRate(settings.forcedFps));
+    values.insert(buffering(settings.bufferMode, settings.bufferValue));
+    return values;
 }
 
 } // namespace EngineOptions

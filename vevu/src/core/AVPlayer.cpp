@@ -8,6 +8,7 @@
 
 #include "EngineOptions.h"
 #include "LogLevel.h"
+#include "mpv/EngineProperties.h"
 #include "mpv/MpvSession.h"
 
 #include <QDebug>
@@ -46,23 +47,12 @@ AVPlayer::AVPlayer(QObject *parent) : QObject(parent), d(new Private)
     connect(d->audio, &AudioOutput::audioFormatChanged, this, &AVPlayer::applyAudioFilters);
     connect(d->audio, &AudioOutput::openStateChanged, this, &AVPlayer::onAudioOpenChanged);
 
-    static const char *const observed[] = {"time-pos",
-                                           "duration",
-                                           "pause",
-                                           "speed",
-                                           "seekable",
-                                           "eof-reached",
-                                           "paused-for-cache",
-                                           "cache-buffering-state",
-                                           "cache-speed",
-                                           "track-list",
-                                           "aid",
-                                           "hwdec-current",
-                                           "file-format",
-                                           "metadata",
-                                           "video-params"};
-    for (const char *name : observed)
-        d->session->observe(QString::fromLatin1(name));
+    namespace P = EngineProperty;
+    for (QLatin1String name :
+         {P::timePos, P::duration, P::pause, P::speed, P::seekable, P::eofReached,
+          P::pausedForCache, P::cacheBufferingState, P::cacheSpeed, P::trackList, P::audioTrack,
+          P::hwdecCurrent, P::fileFormat, P::metadata, P::videoParams})
+        d->session->observe(name);
     connect(d->session, &MpvSession::propertyChanged, this, &AVPlayer::onEngineProperty);
     connect(d->session, &MpvSession::fileStarted, this,
             [this](qint64 entry) { d->startedEntry = entry; });
@@ -165,7 +155,7 @@ void AVPlayer::play()
     setStatus(LoadingMedia);
     d->activeEntry = 0;
     const quint64 serial = d->activeSerial;
-    QVariantList load{QStringLiteral("loadfile"), d->kyr.isActive() ? d->kyr.url() : path,
+    QVariantList load{EngineCommand::loadFile, d->kyr.isActive() ? d->kyr.url() : path,
                       QStringLiteral("replace")};
     if (d->kyr.isActive())
         load.append(d->kyr.fileOptions());
@@ -180,7 +170,7 @@ void AVPlayer::play()
             setStatus(InvalidMedia);
             return;
         }
-        d->activeEntry = result.toMap().value(QStringLiteral("playlist_entry_id")).toLongLong();
+        d->activeEntry = result.toMap().value(EngineField::playlistEntryId).toLongLong();
         catchUpWithEngine();
     });
     d->loadClock.start();
@@ -244,7 +234,7 @@ void AVPlayer::stop()
     if (d->probe)
         d->probe->cancel();
     if (wasActive)
-        d->session->command({QStringLiteral("stop")});
+        d->session->command({EngineCommand::stop});
     finishStop(false);
     if (wasActive)
         setStatus(NoMedia);
@@ -253,7 +243,7 @@ void AVPlayer::stop()
 void AVPlayer::finishStop(bool unload)
 {
     if (unload)
-        d->session->command({QStringLiteral("stop")});
+        d->session->command({EngineCommand::stop});
     d->holdingForOutput = false;
     d->holdTimer.stop();
     d->loading = false;
@@ -284,7 +274,7 @@ void AVPlayer::pause(bool pausing)
         return;
     }
     d->pauseWanted = pausing;
-    d->session->setProperty(QStringLiteral("pause"), pausing);
+    d->session->setProperty(EngineProperty::pause, pausing);
 }
 
 void AVPlayer::beginOutputHold()
@@ -293,7 +283,7 @@ void AVPlayer::beginOutputHold()
         d->resumeAfterHold = !d->pauseWanted;
     d->holdingForOutput = true;
     d->outputGained = false;
-    d->session->setProperty(QStringLiteral("pause"), true);
+    d->session->setProperty(EngineProperty::pause, true);
     d->holdTimer.start(kOutputWaitMs);
 }
 
@@ -304,7 +294,7 @@ void AVPlayer::endOutputHold()
     d->holdingForOutput = false;
     d->holdTimer.stop();
     d->pauseWanted = !d->resumeAfterHold;
-    d->session->setProperty(QStringLiteral("pause"), d->pauseWanted);
+    d->session->setProperty(EngineProperty::pause, d->pauseWanted);
 }
 
 void AVPlayer::togglePause()
@@ -327,17 +317,18 @@ void AVPlayer::onFileLoaded()
         return;
     // Read what started() listeners need; the replies come back in request order.
     const quint64 serial = d->activeSerial;
-    for (const char *name : {"duration", "seekable", "track-list", "hwdec-current"}) {
-        const QString property = QString::fromLatin1(name);
+    for (QLatin1String name : {EngineProperty::duration, EngineProperty::seekable,
+                               EngineProperty::trackList, EngineProperty::hwdecCurrent}) {
+        const QString property = name;
         d->session->getProperty(property, [this, property](int e, const QVariant &v) {
             if (e >= 0)
                 onEngineProperty(property, v);
         });
     }
-    d->session->getProperty(QStringLiteral("file-format"), [this, serial](int, const QVariant &v) {
+    d->session->getProperty(EngineProperty::fileFormat, [this, serial](int, const QVariant &v) {
         if (serial != d->activeSerial)
             return;
-        d->statistics.noteEngineValue(QStringLiteral("file-format"), v);
+        d->statistics.noteEngineValue(EngineProperty::fileFormat, v);
         finishStart();
     });
 }
@@ -367,24 +358,24 @@ void AVPlayer::onAudioOpenChanged(bool open)
         return;
     if (!open) {
         // Without a selected track the engine closes its audio device.
-        d->session->setProperty(QStringLiteral("aid"), QStringLiteral("no"));
+        d->session->setProperty(EngineProperty::audioTrack, QStringLiteral("no"));
         return;
     }
     const QList<int> &audioTracks = d->tracks.audioTracks();
     if (!d->externalAudio.isEmpty())
         selectExternalAudio();
     else if (d->currentAudioStream >= 0 && d->currentAudioStream < audioTracks.size())
-        d->session->setProperty(QStringLiteral("aid"),
+        d->session->setProperty(EngineProperty::audioTrack,
                                 static_cast<qlonglong>(audioTracks.at(d->currentAudioStream)));
     else
-        d->session->setProperty(QStringLiteral("aid"), QStringLiteral("auto"));
+        d->session->setProperty(EngineProperty::audioTrack, QStringLiteral("auto"));
 }
 
 void AVPlayer::selectExternalAudio()
 {
     const QVariantList external = d->tracks.externalAudioIds();
     if (!external.isEmpty())
-        d->session->setProperty(QStringLiteral("aid"), external.first());
+        d->session->setProperty(EngineProperty::audioTrack, external.first());
 }
 
 void AVPlayer::onFileEnded(qint64 entry, int reason, int engineError)
@@ -441,14 +432,13 @@ void AVPlayer::onPlaybackRestarted()
         d->seekPhase = Private::NoSeek;
         // The reported position catches up with the frame only after the restart.
         const quint64 serial = d->activeSerial;
-        d->session->getProperty(QStringLiteral("time-pos"),
-                                [this, serial](int e, const QVariant &v) {
-                                    if (serial != d->activeSerial)
-                                        return;
-                                    if (e >= 0 && v.isValid())
-                                        d->positionMs = qRound64(v.toDouble() * 1000.0);
-                                    emit seekFinished(d->positionMs);
-                                });
+        d->session->getProperty(EngineProperty::timePos, [this, serial](int e, const QVariant &v) {
+            if (serial != d->activeSerial)
+                return;
+            if (e >= 0 && v.isValid())
+                d->positionMs = qRound64(v.toDouble() * 1000.0);
+            emit seekFinished(d->positionMs);
+        });
     }
 }
 
@@ -461,7 +451,7 @@ void AVPlayer::checkHardwareDecoding()
     const quint64 serial = d->activeSerial;
     const QString tried = d->hwdec.trying();
     d->session->getProperty(
-        QStringLiteral("hwdec-current"), [this, serial, tried](int e, const QVariant &v) {
+        EngineProperty::hwdecCurrent, [this, serial, tried](int e, const QVariant &v) {
             if (serial != d->activeSerial || tried != d->hwdec.trying() || e < 0)
                 return;
             const int unusable = d->hwdec.unusable().size();
@@ -469,7 +459,7 @@ void AVPlayer::checkHardwareDecoding()
             if (d->hwdec.unusable().size() != unusable)
                 emit statisticsChanged();
             if (!next.isEmpty())
-                d->session->setProperty(QStringLiteral("hwdec"), next);
+                d->session->setProperty(EngineProperty::hwdec, next);
         });
 }
 
@@ -482,10 +472,10 @@ void AVPlayer::onPassEnded()
         // Another pass: listeners see a stop and a start around it, as for a new playback.
         emit stopped();
         ++d->currentRepeat;
-        d->session->command({QStringLiteral("seek"), QString::number(d->startMs / 1000.0, 'f', 3),
+        d->session->command({EngineCommand::seek, QString::number(d->startMs / 1000.0, 'f', 3),
                              QStringLiteral("absolute+exact")});
         d->pauseWanted = false;
-        d->session->setProperty(QStringLiteral("pause"), false);
+        d->session->setProperty(EngineProperty::pause, false);
         emit started();
         return;
     }
@@ -519,23 +509,23 @@ void AVPlayer::setStatus(MediaStatus status)
 void AVPlayer::onEngineProperty(const QString &name, const QVariant &value)
 {
     d->statistics.noteEngineValue(name, value);
-    if (name == QLatin1String("time-pos")) {
+    if (name == EngineProperty::timePos) {
         if (!value.isValid())
             return;
         d->positionMs = qRound64(value.toDouble() * 1000.0);
         if (isPlaying() && stopPosition() > 0 && d->stopMs != noStopPosition
             && d->positionMs >= d->stopMs)
             onPassEnded();
-    } else if (name == QLatin1String("duration")) {
+    } else if (name == EngineProperty::duration) {
         const qint64 ms = value.isValid() ? qRound64(value.toDouble() * 1000.0) : 0;
         if (ms != d->durationMs) {
             d->durationMs = ms;
             emit durationChanged(ms);
         }
-    } else if (name == QLatin1String("eof-reached")) {
+    } else if (name == EngineProperty::eofReached) {
         if (value.toBool() && isPlaying() && !d->holdingForOutput)
             onPassEnded();
-    } else if (name == QLatin1String("pause")) {
+    } else if (name == EngineProperty::pause) {
         const bool now = value.toBool();
         if (d->holdingForOutput)
             return; // the hold's own pause
@@ -544,32 +534,32 @@ void AVPlayer::onEngineProperty(const QString &name, const QVariant &value)
             d->paused = now;
             emit paused(now);
         }
-    } else if (name == QLatin1String("speed")) {
+    } else if (name == EngineProperty::speed) {
         if (value.isValid())
             emit speedChanged(value.toDouble());
-    } else if (name == QLatin1String("seekable")) {
+    } else if (name == EngineProperty::seekable) {
         d->seekable = value.toBool();
-    } else if (name == QLatin1String("paused-for-cache")) {
+    } else if (name == EngineProperty::pausedForCache) {
         // Playback halts for data (stalled); progress reports then mean it is buffering.
         if (isPlaying())
             setStatus(value.toBool() ? StalledMedia : BufferedMedia);
-    } else if (name == QLatin1String("cache-buffering-state")) {
+    } else if (name == EngineProperty::cacheBufferingState) {
         if (value.isValid()) {
             d->bufferProgress = value.toDouble() / 100.0;
             if (d->status == StalledMedia && d->bufferProgress > 0)
                 setStatus(BufferingMedia);
             emit bufferProgressChanged(d->bufferProgress);
         }
-    } else if (name == QLatin1String("cache-speed")) {
+    } else if (name == EngineProperty::cacheSpeed) {
         d->bufferSpeed = value.toLongLong();
-    } else if (name == QLatin1String("track-list")) {
+    } else if (name == EngineProperty::trackList) {
         d->currentAudioStream = d->tracks.update(value, d->currentAudioStream);
-    } else if (name == QLatin1String("aid")) {
+    } else if (name == EngineProperty::audioTrack) {
         if (!d->audio->isOpen())
             return; // deselected only while the device is closed
         const int aid = value.type() == QVariant::LongLong ? value.toInt() : -1;
         d->currentAudioStream = d->tracks.audioTracks().indexOf(aid);
-    } else if (name == QLatin1String("hwdec-current")) {
+    } else if (name == EngineProperty::hwdecCurrent) {
         const QString method = value.toString();
         d->currentDecoder =
             QString::fromLatin1(VideoDecoder::name(EngineOptions::decoderForHwdec(method)));
@@ -580,7 +570,7 @@ void AVPlayer::emitPosition()
 {
     // The engine does not report changes of its frame rate estimate: it is asked.
     const std::shared_ptr<std::atomic<double>> fps = d->statistics.displayFpsSource();
-    d->session->getProperty(QStringLiteral("estimated-vf-fps"), [fps](int e, const QVariant &v) {
+    d->session->getProperty(EngineProperty::estimatedVfFps, [fps](int e, const QVariant &v) {
         if (e >= 0 && v.isValid())
             fps->store(v.toDouble());
     });
@@ -613,7 +603,7 @@ void AVPlayer::seek(qint64 ms)
         return;
     const qint64 target = qBound<qint64>(0, ms, d->durationMs > 0 ? d->durationMs : ms);
     d->passEnding = false;
-    sendSeek({QStringLiteral("seek"), QString::number(target / 1000.0, 'f', 3),
+    sendSeek({EngineCommand::seek, QString::number(target / 1000.0, 'f', 3),
               d->seekType == KeyFrameSeek ? QStringLiteral("absolute+keyframes")
                                           : QStringLiteral("absolute+exact")});
 }
@@ -644,14 +634,14 @@ void AVPlayer::stepForward()
     if (!isPlaying())
         return;
     // Decodes one more frame and pauses; no seek is involved.
-    d->session->command({QStringLiteral("frame-step")});
+    d->session->command({EngineCommand::frameStep});
 }
 
 void AVPlayer::stepBackward()
 {
     if (!isPlaying())
         return;
-    sendSeek({QStringLiteral("frame-back-step")});
+    sendSeek({EngineCommand::frameBackStep});
 }
 
 } // namespace VeVU

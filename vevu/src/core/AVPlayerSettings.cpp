@@ -6,6 +6,7 @@
 #include <VeVU/VideoOutput.h>
 
 #include "EngineOptions.h"
+#include "mpv/EngineProperties.h"
 #include "mpv/MpvSession.h"
 
 #include <QUrl>
@@ -200,7 +201,7 @@ void AVPlayer::setSpeed(double speed)
 {
     // 0 plays as slowly as the engine can.
     d->speed = qBound(0.0, speed, 100.0);
-    d->session->setProperty(QStringLiteral("speed"), EngineOptions::engineSpeed(d->speed));
+    d->session->setProperty(EngineProperty::speed, EngineOptions::engineSpeed(d->speed));
 }
 
 void AVPlayer::setFrameRate(double fps)
@@ -233,7 +234,7 @@ void AVPlayer::setNotifyInterval(int ms)
 void AVPlayer::setIpcServer(const QString &path)
 {
     d->ipcServer = !path.isEmpty();
-    d->session->setProperty(QStringLiteral("input-ipc-server"), path);
+    d->session->setProperty(EngineProperty::inputIpcServer, path);
 }
 
 // ---- time-outs and buffering ----------------------------------------------------------
@@ -254,7 +255,7 @@ void AVPlayer::setInterruptTimeout(qint64 ms)
 void AVPlayer::applyTimeout()
 {
     d->session->setProperty(
-        QStringLiteral("network-timeout"),
+        EngineProperty::networkTimeout,
         EngineOptions::networkTimeout(d->interruptOnTimeout, d->interruptTimeoutMs));
     if (!d->loading || !d->interruptOnTimeout || d->interruptTimeoutMs <= 0) {
         d->loadTimer.stop();
@@ -325,7 +326,8 @@ bool AVPlayer::setAudioStream(int index)
     if (index == d->currentAudioStream && d->externalAudio.isEmpty())
         return true;
     d->currentAudioStream = index;
-    d->session->setProperty(QStringLiteral("aid"), static_cast<qlonglong>(audioTracks.at(index)));
+    d->session->setProperty(EngineProperty::audioTrack,
+                            static_cast<qlonglong>(audioTracks.at(index)));
     return true;
 }
 
@@ -340,14 +342,14 @@ bool AVPlayer::setExternalAudio(const QString &file)
         return true;
     if (file.isEmpty()) {
         for (const QVariant &id : d->tracks.externalAudioIds())
-            d->session->command({QStringLiteral("audio-remove"), id});
+            d->session->command({EngineCommand::audioRemove, id});
         if (!d->tracks.audioTracks().isEmpty())
-            d->session->setProperty(QStringLiteral("aid"),
+            d->session->setProperty(EngineProperty::audioTrack,
                                     static_cast<qlonglong>(d->tracks.audioTracks().first()));
         return true;
     }
     d->session->command(
-        {QStringLiteral("audio-add"), EngineOptions::localPath(file), QStringLiteral("select")},
+        {EngineCommand::audioAdd, EngineOptions::localPath(file), QStringLiteral("select")},
         [this, file](int e, const QVariant &) {
             if (e < 0)
                 reportError(AVError(AVError::OpenError,
@@ -445,7 +447,7 @@ void AVPlayer::applyVideoFilters()
     QStringList problems;
     const QVariantList chain = d->filters.videoChain(d->eq, problems);
     reportProblems(AVError::FilterError, problems);
-    d->session->setProperty(QStringLiteral("vf"), chain);
+    d->session->setProperty(EngineProperty::videoFilters, chain);
 }
 
 void AVPlayer::applyAudioFilters()
@@ -454,7 +456,7 @@ void AVPlayer::applyAudioFilters()
     const QVariantList chain =
         d->filters.audioChain(d->audio->audioFormat().channelLayout(), problems);
     reportProblems(AVError::FilterError, problems);
-    d->session->setProperty(QStringLiteral("af"), chain);
+    d->session->setProperty(EngineProperty::audioFilters, chain);
 }
 
 // ---- renderer -------------------------------------------------------------------------

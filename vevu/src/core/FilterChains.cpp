@@ -4,6 +4,7 @@
 #include <VeVU/LibAVFilterVideo.h>
 
 #include "EngineOptions.h"
+#include "mpv/EngineProperties.h"
 
 namespace VeVU {
 
@@ -11,9 +12,9 @@ namespace {
 
 QVariantMap lavfiEntry(const QString &label, const QString &graph)
 {
-    return QVariantMap{{QStringLiteral("name"), QStringLiteral("lavfi")},
-                       {QStringLiteral("label"), label},
-                       {QStringLiteral("params"), QVariantMap{{QStringLiteral("graph"), graph}}}};
+    return QVariantMap{{EngineField::filterName, EngineField::lavfiFilter},
+                       {EngineField::filterLabel, label},
+                       {EngineField::filterParams, QVariantMap{{EngineField::lavfiGraph, graph}}}};
 }
 
 // Labels count every installed graph, usable or not, so that a graph keeps its label while

@@ -1,4 +1,5 @@
 #include "TrackList.h"
+#include "mpv/EngineProperties.h"
 
 #include <QVariantMap>
 
@@ -8,7 +9,7 @@ namespace {
 
 bool isAudio(const QVariantMap &track)
 {
-    return track.value(QStringLiteral("type")).toString() == QLatin1String("audio");
+    return track.value(EngineField::type).toString() == QLatin1String("audio");
 }
 
 } // namespace
@@ -27,10 +28,10 @@ int TrackList::update(const QVariant &trackList, int current)
         const QVariantMap track = t.toMap();
         if (!isAudio(track))
             continue;
-        const int id = track.value(QStringLiteral("id")).toInt();
-        if (!track.value(QStringLiteral("external")).toBool())
+        const int id = track.value(EngineField::id).toInt();
+        if (!track.value(EngineField::external).toBool())
             m_audio.append(id);
-        if (track.value(QStringLiteral("selected")).toBool())
+        if (track.value(EngineField::selected).toBool())
             current = m_audio.indexOf(id);
     }
     return current;
@@ -40,8 +41,8 @@ bool TrackList::hasSelectedVideo() const
 {
     for (const QVariant &t : m_tracks) {
         const QVariantMap track = t.toMap();
-        if (track.value(QStringLiteral("type")).toString() == QLatin1String("video")
-            && track.value(QStringLiteral("selected")).toBool())
+        if (track.value(EngineField::type).toString() == QLatin1String("video")
+            && track.value(EngineField::selected).toBool())
             return true;
     }
     return false;
@@ -52,8 +53,8 @@ QVariantList TrackList::externalAudioIds() const
     QVariantList ids;
     for (const QVariant &t : m_tracks) {
         const QVariantMap track = t.toMap();
-        if (isAudio(track) && track.value(QStringLiteral("external")).toBool())
-            ids.append(track.value(QStringLiteral("id")));
+        if (isAudio(track) && track.value(EngineField::external).toBool())
+            ids.append(track.value(EngineField::id));
     }
     return ids;
 }

@@ -4,9 +4,10 @@
 #include "KyrLibrary.h"
 #include "KyrParallelDecoder.h"
 #include "KyrStreamSource.h"
-#include "mpv/KyrStreamProtocol.h"
+#include "mpv/EngineProperties.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 namespace VeVU {
 
@@ -14,6 +15,12 @@ namespace {
 
 constexpr double kDefaultKyrFps = 25.0;
 constexpr int kKyrDemuxerPictures = 3; // raw kyr pictures the demuxer reads ahead
+
+// One per-file option of a load, as the engine takes them: name=value.
+QString option(QLatin1String name, const QString &value)
+{
+    return QString(name) + QLatin1Char('=') + value;
+}
 
 // The messages keep the context of the player that shows them.
 QString trPlayer(const char *text)
@@ -43,7 +50,7 @@ AVError KyrPlayback::prepare(const QString &file, const QString &path, double fo
     const KyrFrameIndex index(path);
     if (!index.isValid())
         return AVError(AVError::FormatError, index.errorString());
-    if (!KyrStreamProtocol::install(session))
+    if (!KyrStreamSource::installProtocol(session))
         return AVError(AVError::OpenError,
                        trPlayer(QT_TRANSLATE_NOOP("VeVU::AVPlayer",
                                                   "%1: the engine does not take the kyr stream"))
@@ -57,23 +64,25 @@ AVError KyrPlayback::prepare(const QString &file, const QString &path, double fo
     m_height = index.height();
     m_frames = index.frameCount();
     m_fps = forcedFps > 0 ? forcedFps : kDefaultKyrFps;
-    // The stream decodes ahead by itself: the demuxer holds only a few of its raw pictures
-    // (a second of them would be 75 MB at 1080p), and none behind.
-    const QString demuxerBuffer =
-        QStringLiteral(",demuxer-readahead-secs=%1,demuxer-max-bytes=%2,demuxer-max-back-bytes=0")
-            .arg(QString::number(kKyrDemuxerPictures / m_fps, 'g', 6))
-            .arg(kKyrDemuxerPictures * index.pictureSize());
-    m_fileOptions = QStringLiteral("demuxer=rawvideo,demuxer-rawvideo-w=%1,demuxer-rawvideo-h=%2,"
-                                   "demuxer-rawvideo-fps=%3,demuxer-rawvideo-mp-format=%4,"
-                                   "demuxer-rawvideo-size=%5%6")
-                        .arg(m_width)
-                        .arg(m_height)
-                        .arg(QString::number(m_fps, 'g', 10), m_pixelFormat)
-                        .arg(index.pictureSize())
-                        .arg(demuxerBuffer
-                             + (index.format() == KYR_FORMAT_YUV420
-                                    ? QStringLiteral(",vf-append=format:chroma-location=mpeg1/jpeg")
-                                    : QString()));
+    const qint64 pictureSize = index.pictureSize();
+    namespace P = EngineProperty;
+    QStringList options{
+        option(P::demuxer, QStringLiteral("rawvideo")),
+        option(P::demuxerRawVideoWidth, QString::number(m_width)),
+        option(P::demuxerRawVideoHeight, QString::number(m_height)),
+        option(P::demuxerRawVideoFps, QString::number(m_fps, 'g', 10)),
+        option(P::demuxerRawVideoFormat, m_pixelFormat),
+        option(P::demuxerRawVideoSize, QString::number(pictureSize)),
+        // The stream decodes ahead by itself: the demuxer holds only a few of its raw pictures
+        // (a second of them would be 75 MB at 1080p), and none behind.
+        option(P::demuxerReadAheadSecs, QString::number(kKyrDemuxerPictures / m_fps, 'g', 6)),
+        option(P::demuxerMaxBytes, QString::number(kKyrDemuxerPictures * pictureSize)),
+        option(P::demuxerMaxBackBytes, QStringLiteral("0")),
+    };
+    if (index.format() == KYR_FORMAT_YUV420)
+        options.append(
+            option(P::videoFiltersAppend, QStringLiteral("format:chroma-location=mpeg1/jpeg")));
+    m_fileOptions = options.join(QLatin1Char(','));
     return AVError();
 }
 

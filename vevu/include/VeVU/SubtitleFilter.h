@@ -70,7 +70,7 @@ private:
     void onStarted();
     void onEngineProperty(const QString &name, const QVariant &value);
     void loadSubtitles();
-    void set(const char *name, const QVariant &value);
+    void set(QLatin1String name, const QVariant &value);
 
     QPointer<AVPlayer> m_player;
     QString m_file;

@@ -1,5 +1,6 @@
 #include <VeVU/AudioOutput.h>
 
+#include "mpv/EngineProperties.h"
 #include "mpv/MpvSession.h"
 
 #include <cmath>
@@ -25,14 +26,14 @@ AudioOutput::AudioOutput(QObject *parent) : QObject(parent) {}
 
 QStringList AudioOutput::backendsAvailable()
 {
-    return MpvSession::optionChoices(QStringLiteral("ao"));
+    return MpvSession::optionChoices(EngineProperty::audioOutput);
 }
 
 void AudioOutput::attach(MpvSession *session)
 {
     m_session = session;
-    session->observe(QStringLiteral("volume"));
-    session->observe(QStringLiteral("mute"));
+    session->observe(EngineProperty::volume);
+    session->observe(EngineProperty::mute);
     connect(session, &MpvSession::propertyChanged, this, &AudioOutput::onEngineProperty);
     applyAll();
 }
@@ -48,7 +49,7 @@ void AudioOutput::applyAll()
     applyBackends();
     if (m_session) {
         setVolume(m_volume);
-        m_session->setProperty(QStringLiteral("mute"), m_mute);
+        m_session->setProperty(EngineProperty::mute, m_mute);
     }
 }
 
@@ -58,13 +59,13 @@ void AudioOutput::applyBackends()
     const QStringList available =
         m_backends.isEmpty()
             ? QStringList()
-            : (m_session ? m_session->choicesOf(QStringLiteral("ao")) : backendsAvailable());
+            : (m_session ? m_session->choicesOf(EngineProperty::audioOutput) : backendsAvailable());
     QStringList usable;
     for (const QString &name : qAsConst(m_backends))
         if (available.contains(name.trimmed()))
             usable << name.trimmed();
     if (m_session)
-        m_session->setProperty(QStringLiteral("ao"), usable.join(QLatin1Char(',')));
+        m_session->setProperty(EngineProperty::audioOutput, usable.join(QLatin1Char(',')));
 }
 
 void AudioOutput::setVolume(qreal volume)
@@ -73,7 +74,7 @@ void AudioOutput::setVolume(qreal volume)
     if (!m_session)
         return;
     ++m_volumeSetsInFlight;
-    m_session->setProperty(QStringLiteral("volume"), engineVolume(m_volume),
+    m_session->setProperty(EngineProperty::volume, engineVolume(m_volume),
                            [this](int error, const QVariant &) {
                                // Its own change notice may have come first and been skipped.
                                if (--m_volumeSetsInFlight == 0 && error >= 0)
@@ -85,7 +86,7 @@ void AudioOutput::setMute(bool mute)
 {
     m_mute = mute;
     if (m_session)
-        m_session->setProperty(QStringLiteral("mute"), mute);
+        m_session->setProperty(EngineProperty::mute, mute);
 }
 
 bool AudioOutput::isAvailable() const
@@ -127,7 +128,7 @@ void AudioOutput::onEngineProperty(const QString &name, const QVariant &value)
 {
     if (!value.isValid())
         return;
-    if (name == QLatin1String("volume")) {
+    if (name == EngineProperty::volume) {
         // A report older than a change still on its way would undo that change.
         if (m_volumeSetsInFlight > 0)
             return;
@@ -136,7 +137,7 @@ void AudioOutput::onEngineProperty(const QString &name, const QVariant &value)
         if (qAbs(gain - m_volume) > 1e-3)
             m_volume = gain;
         emit volumeReported(m_volume);
-    } else if (name == QLatin1String("mute")) {
+    } else if (name == EngineProperty::mute) {
         m_mute = value.toBool();
         emit muteReported(m_mute);
     }

@@ -1,6 +1,9 @@
 #include "EngineOptions.h"
 
 #include "LogLevel.h"
+#include "mpv/EngineProperties.h"
+
+#include <QUrl>
 
 #include <memory>
 
@@ -52,28 +55,28 @@ QVariantMap toMap(const QVariantHash &hash)
 QVariantMap initial()
 {
     return QVariantMap{
-        {QStringLiteral("vo"), QStringLiteral("null")},
-        {QStringLiteral("idle"), QStringLiteral("yes")},
-        {QStringLiteral("keep-open"), QStringLiteral("yes")},
-        {QStringLiteral("keep-open-pause"), QStringLiteral("no")},
-        {QStringLiteral("config"), QStringLiteral("no")},
-        {QStringLiteral("terminal"), QStringLiteral("no")},
-        {QStringLiteral("input-default-bindings"), QStringLiteral("no")},
-        {QStringLiteral("input-vo-keyboard"), QStringLiteral("no")},
-        {QStringLiteral("osc"), QStringLiteral("no")},
-        {QStringLiteral("load-scripts"), QStringLiteral("no")},
-        {QStringLiteral("load-stats-overlay"), QStringLiteral("no")},
-        {QStringLiteral("load-osd-console"), QStringLiteral("no")},
-        {QStringLiteral("load-auto-profiles"), QStringLiteral("no")},
-        {QStringLiteral("ytdl"), QStringLiteral("no")},
-        {QStringLiteral("stop-screensaver"), QStringLiteral("no")},
-        {QStringLiteral("audio-display"), QStringLiteral("no")},
-        {QStringLiteral("hwdec"), QStringLiteral("no")},
-        {QStringLiteral("gpu-hwdec-interop"), QStringLiteral("no")},
-        {QStringLiteral("video-timing-offset"), QStringLiteral("0")},
+        {EngineProperty::videoOutput, QStringLiteral("null")},
+        {EngineProperty::idle, QStringLiteral("yes")},
+        {EngineProperty::keepOpen, QStringLiteral("yes")},
+        {EngineProperty::keepOpenPause, QStringLiteral("no")},
+        {EngineProperty::config, QStringLiteral("no")},
+        {EngineProperty::terminal, QStringLiteral("no")},
+        {EngineProperty::inputDefaultBindings, QStringLiteral("no")},
+        {EngineProperty::inputVoKeyboard, QStringLiteral("no")},
+        {EngineProperty::osc, QStringLiteral("no")},
+        {EngineProperty::loadScripts, QStringLiteral("no")},
+        {EngineProperty::loadStatsOverlay, QStringLiteral("no")},
+        {EngineProperty::loadOsdConsole, QStringLiteral("no")},
+        {EngineProperty::loadAutoProfiles, QStringLiteral("no")},
+        {EngineProperty::ytdl, QStringLiteral("no")},
+        {EngineProperty::stopScreensaver, QStringLiteral("no")},
+        {EngineProperty::audioDisplay, QStringLiteral("no")},
+        {EngineProperty::hwdec, QStringLiteral("no")},
+        {EngineProperty::gpuHwdecInterop, QStringLiteral("no")},
+        {EngineProperty::videoTimingOffset, QStringLiteral("0")},
         // Linear gain 4.0 is engine volume 100 * cbrt(4) = 158.7.
-        {QStringLiteral("volume-max"), QStringLiteral("160")},
-        {QStringLiteral("msg-level"), LogLevel::engineMessageLevels()},
+        {EngineProperty::volumeMax, QStringLiteral("160")},
+        {EngineProperty::msgLevel, LogLevel::engineMessageLevels()},
     };
 }
 
@@ -107,17 +110,17 @@ Result decoding(const QVector<VideoDecoderId> &priority, const QVariantHash &vid
             method += QLatin1String("-copy");
         result.hardwareMethods.append(method);
     }
-    result.values.insert(QStringLiteral("hwdec"), result.hardwareMethods.isEmpty()
-                                                      ? QStringLiteral("no")
-                                                      : result.hardwareMethods.first());
+    result.values.insert(EngineProperty::hwdec, result.hardwareMethods.isEmpty()
+                                                    ? QStringLiteral("no")
+                                                    : result.hardwareMethods.first());
     result.values.insert(
-        QStringLiteral("vd-lavc-o"),
+        EngineProperty::videoDecoderOptions,
         checkedOptions(videoCodecOptions, avcodec_get_class(), "video codec", result.problems));
     result.values.insert(
-        QStringLiteral("ad-lavc-o"),
+        EngineProperty::audioDecoderOptions,
         checkedOptions(audioCodecOptions, avcodec_get_class(), "audio codec", result.problems));
     result.values.insert(
-        QStringLiteral("demuxer-lavf-o"),
+        EngineProperty::demuxerLavfOptions,
         checkedOptions(formatOptions, avformat_get_class(), "format", result.problems));
     return result;
 }
@@ -152,6 +155,75 @@ QString channelLayoutGraph(AudioFormat::ChannelLayout layout)
         break;
     }
     return QString();
+}
+
+bool isNetworkUrl(const QString &file)
+{
+    const int scheme = file.indexOf(QLatin1String("://"));
+    return scheme > 0 && !file.startsWith(QLatin1String("file://"));
+}
+
+QString localPath(const QString &file)
+{
+    return file.startsWith(QLatin1String("file://")) ? QUrl(file).toLocalFile() : file;
+}
+
+double engineSpeed(double speed)
+{
+    return qBound(0.01, speed, 100.0);
+}
+
+QString startPosition(qint64 ms)
+{
+    // Any value makes the engine seek at once, and a stream that cannot seek would complain.
+    return ms > 0 ? QString::number(ms / 1000.0, 'f', 3) : QStringLiteral("none");
+}
+
+QVariantMap buffering(BufferMode mode, qint64 value)
+{
+    constexpr double kAssumedFps = 25.0; // packets are counted as frames of this rate
+    double readAheadSecs = 1.0;          // the engine's defaults
+    QString maxBytes = QStringLiteral("150MiB");
+    if (value > 0) {
+        if (mode == BufferTime)
+            readAheadSecs = value / 1000.0;
+        else if (mode == BufferBytes)
+            maxBytes = QString::number(qMax<qint64>(value, 4096));
+        else
+            readAheadSecs = value / kAssumedFps;
+    }
+    return QVariantMap{{EngineProperty::demuxerReadAheadSecs, readAheadSecs},
+                       {EngineProperty::demuxerMaxBytes, maxBytes}};
+}
+
+double networkTimeout(bool interruptOnTimeout, qint64 timeoutMs)
+{
+    return interruptOnTimeout && timeoutMs > 0 ? qMax<double>(1.0, timeoutMs / 1000.0) : 0.0;
+}
+
+QVariantMap frameRate(double forcedFps)
+{
+    return QVariantMap{{EngineProperty::fps, forcedFps > 0 ? forcedFps : 0.0},
+                       {EngineProperty::correctPts, forcedFps <= 0}};
+}
+
+QVariantMap load(const LoadSettings &settings)
+{
+    QVariantMap values{
+        {EngineProperty::videoOutput, settings.videoOutput},
+        {EngineProperty::networkTimeout,
+         networkTimeout(settings.interruptOnTimeout, settings.interruptTimeoutMs)},
+        {EngineProperty::start, startPosition(settings.startMs)},
+        {EngineProperty::pause, false},
+        {EngineProperty::speed, engineSpeed(settings.speed)},
+        {EngineProperty::videoSync, settings.videoSync},
+        {EngineProperty::audioFiles, settings.externalAudio.isEmpty()
+                                         ? QStringList()
+                                         : QStringList{localPath(settings.externalAudio)}},
+    };
+    values.insert(frameRate(settings.forcedFps));
+    values.insert(buffering(settings.bufferMode, settings.bufferValue));
+    return values;
 }
 
 } // namespace EngineOptions

@@ -2,6 +2,7 @@
 
 #include <VeVU/AVPlayer.h>
 
+#include "mpv/EngineProperties.h"
 #include "mpv/MpvSession.h"
 
 #include <QFileInfo>
@@ -15,10 +16,10 @@ SubtitleFilter::SubtitleFilter(QObject *parent) : VideoFilter(parent)
     connect(this, &Filter::enabledChanged, this, &SubtitleFilter::applyVisibility);
 }
 
-void SubtitleFilter::set(const char *name, const QVariant &value)
+void SubtitleFilter::set(QLatin1String name, const QVariant &value)
 {
     if (m_player)
-        m_player->session()->setProperty(QString::fromLatin1(name), value);
+        m_player->session()->setProperty(name, value);
 }
 
 void SubtitleFilter::setPlayer(AVPlayer *player)
@@ -32,7 +33,7 @@ void SubtitleFilter::setPlayer(AVPlayer *player)
     if (!player)
         return;
     MpvSession *session = player->session();
-    session->observe(QStringLiteral("sub-text"));
+    session->observe(EngineProperty::subtitleText);
     m_connections << connect(session, &MpvSession::propertyChanged, this,
                              &SubtitleFilter::onEngineProperty);
     m_connections << connect(player, &AVPlayer::started, this, &SubtitleFilter::onStarted);
@@ -69,7 +70,8 @@ void SubtitleFilter::setAutoLoad(bool enabled)
 void SubtitleFilter::applyAutoLoad()
 {
     // Files beside the media whose names contain the media's name; used from the next load.
-    set("sub-auto", m_autoLoad ? QStringLiteral("fuzzy") : QStringLiteral("no"));
+    set(EngineProperty::subtitleAutoLoad,
+        m_autoLoad ? QStringLiteral("fuzzy") : QStringLiteral("no"));
 }
 
 void SubtitleFilter::setEngines(const QStringList &engines)
@@ -79,7 +81,8 @@ void SubtitleFilter::setEngines(const QStringList &engines)
         !engines.isEmpty()
         && engines.first().compare(QLatin1String("LibASS"), Qt::CaseInsensitive) == 0;
     // Plain text drops the subtitle's own styling and draws it in ours.
-    set("sub-ass-override", styled ? QStringLiteral("no") : QStringLiteral("strip"));
+    set(EngineProperty::subtitleAssOverride,
+        styled ? QStringLiteral("no") : QStringLiteral("strip"));
 }
 
 void SubtitleFilter::setCodec(const QByteArray &codec)
@@ -90,7 +93,7 @@ void SubtitleFilter::setCodec(const QByteArray &codec)
         engineCodec = QStringLiteral("auto");
     else if (codec == "System")
         engineCodec = QString::fromLatin1(QTextCodec::codecForLocale()->name());
-    set("sub-codepage", engineCodec);
+    set(EngineProperty::subtitleCodepage, engineCodec);
 }
 
 void SubtitleFilter::setFont(const QFont &font)
@@ -126,34 +129,34 @@ void SubtitleFilter::setBottomMargin(int pixels)
 void SubtitleFilter::setDelay(double seconds)
 {
     m_delay = seconds;
-    set("sub-delay", seconds);
+    set(EngineProperty::subtitleDelay, seconds);
 }
 
 void SubtitleFilter::setFontsDir(const QString &dir)
 {
     m_fontsDir = dir;
     if (!dir.isEmpty())
-        set("sub-fonts-dir", dir);
+        set(EngineProperty::subtitleFontsDir, dir);
 }
 
 void SubtitleFilter::applyStyle()
 {
     const double size =
         m_font.pixelSize() > 0 ? m_font.pixelSize() : m_font.pointSizeF() * 96.0 / 72.0;
-    set("sub-font", m_font.family());
-    set("sub-font-size", qMax(1.0, size));
-    set("sub-bold", m_font.bold());
-    set("sub-italic", m_font.italic());
-    set("sub-color", m_color.name(QColor::HexArgb));
-    set("sub-border-color", m_outlineColor.name(QColor::HexArgb));
-    set("sub-border-size", m_outline ? 3.0 : 0.0);
-    set("sub-margin-y", m_bottomMargin);
-    set("sub-delay", m_delay);
+    set(EngineProperty::subtitleFont, m_font.family());
+    set(EngineProperty::subtitleFontSize, qMax(1.0, size));
+    set(EngineProperty::subtitleBold, m_font.bold());
+    set(EngineProperty::subtitleItalic, m_font.italic());
+    set(EngineProperty::subtitleColor, m_color.name(QColor::HexArgb));
+    set(EngineProperty::subtitleBorderColor, m_outlineColor.name(QColor::HexArgb));
+    set(EngineProperty::subtitleBorderSize, m_outline ? 3.0 : 0.0);
+    set(EngineProperty::subtitleMarginY, m_bottomMargin);
+    set(EngineProperty::subtitleDelay, m_delay);
 }
 
 void SubtitleFilter::applyVisibility()
 {
-    set("sub-visibility", isEnabled());
+    set(EngineProperty::subtitleVisibility, isEnabled());
 }
 
 void SubtitleFilter::onStarted()
@@ -172,7 +175,7 @@ void SubtitleFilter::loadSubtitles()
     if (!m_file.isEmpty()) {
         const QString file = m_file;
         QPointer<SubtitleFilter> self(this);
-        session->command({QStringLiteral("sub-add"), file, QStringLiteral("select")},
+        session->command({EngineCommand::subAdd, file, QStringLiteral("select")},
                          [self, this, file](int error, const QVariant &) {
                              if (!self)
                                  return;
@@ -188,35 +191,33 @@ void SubtitleFilter::loadSubtitles()
     if (!m_autoLoad)
         return;
     QPointer<SubtitleFilter> self(this);
-    session->getProperty(QStringLiteral("track-list"), [self, this](int error,
-                                                                    const QVariant &list) {
+    session->getProperty(EngineProperty::trackList, [self, this](int error, const QVariant &list) {
         if (!self || error < 0 || !m_player)
             return;
         // Files found beside the media first, then the media's own subtitle tracks.
         QVariantMap chosen;
         for (const QVariant &t : list.toList()) {
             const QVariantMap track = t.toMap();
-            if (track.value(QStringLiteral("type")).toString() != QLatin1String("sub"))
+            if (track.value(EngineField::type).toString() != QLatin1String("sub"))
                 continue;
-            const bool external = track.value(QStringLiteral("external")).toBool();
-            if (chosen.isEmpty()
-                || (external && !chosen.value(QStringLiteral("external")).toBool()))
+            const bool external = track.value(EngineField::external).toBool();
+            if (chosen.isEmpty() || (external && !chosen.value(EngineField::external).toBool()))
                 chosen = track;
         }
         if (chosen.isEmpty())
             return;
-        m_player->session()->setProperty(QStringLiteral("sid"), chosen.value(QStringLiteral("id")));
-        m_loadedSource =
-            chosen.value(QStringLiteral("external")).toBool()
-                ? chosen.value(QStringLiteral("external-filename")).toString()
-                : QStringLiteral("#%1").arg(chosen.value(QStringLiteral("id")).toInt());
+        m_player->session()->setProperty(EngineProperty::subtitleTrack,
+                                         chosen.value(EngineField::id));
+        m_loadedSource = chosen.value(EngineField::external).toBool()
+                             ? chosen.value(EngineField::externalFilename).toString()
+                             : QStringLiteral("#%1").arg(chosen.value(EngineField::id).toInt());
         emit loaded(m_loadedSource);
     });
 }
 
 void SubtitleFilter::onEngineProperty(const QString &name, const QVariant &value)
 {
-    if (name != QLatin1String("sub-text"))
+    if (name != EngineProperty::subtitleText)
         return;
     const QString text = value.toString();
     if (text == m_text)

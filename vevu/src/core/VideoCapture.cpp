@@ -2,6 +2,7 @@
 
 #include <VeVU/AVPlayer.h>
 
+#include "mpv/EngineProperties.h"
 #include "mpv/MpvSession.h"
 
 #include <QDebug>
@@ -18,12 +19,12 @@ namespace {
 // A raw engine screenshot: width, height, stride and "bgr0" bytes, copied into an image.
 QImage imageFromScreenshot(const QVariantMap &shot)
 {
-    const int width = shot.value(QStringLiteral("w")).toInt();
-    const int height = shot.value(QStringLiteral("h")).toInt();
-    const int stride = shot.value(QStringLiteral("stride")).toInt();
-    const QByteArray data = shot.value(QStringLiteral("data")).toByteArray();
+    const int width = shot.value(EngineField::width).toInt();
+    const int height = shot.value(EngineField::height).toInt();
+    const int stride = shot.value(EngineField::stride).toInt();
+    const QByteArray data = shot.value(EngineField::data).toByteArray();
     if (width <= 0 || height <= 0 || stride < width * 4
-        || shot.value(QStringLiteral("format")).toString() != QLatin1String("bgr0")
+        || shot.value(EngineField::format).toString() != QLatin1String("bgr0")
         || data.size() < qint64(stride) * height)
         return QImage();
     QImage image(width, height, QImage::Format_RGB32);
@@ -55,7 +56,7 @@ void VideoCapture::capture()
     }
     const QString path = targetPath();
     m_session->command(
-        {QStringLiteral("screenshot-raw"), QStringLiteral("subtitles")},
+        {EngineCommand::screenshotRaw, QStringLiteral("subtitles")},
         [this, path](int error, const QVariant &result) {
             if (error < 0) {
                 fail(tr("The engine gave no frame: %1").arg(MpvSession::errorText(error)));

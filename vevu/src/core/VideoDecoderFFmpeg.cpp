@@ -1,5 +1,7 @@
 #include "VideoDecoderFFmpeg.h"
 
+#include "mpv/EngineProperties.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
@@ -31,11 +33,12 @@ QString VideoDecoderFFmpeg::description() const
 QVariantMap VideoDecoderFFmpeg::engineOptions() const
 {
     return QVariantMap{
-        {QStringLiteral("vd-lavc-threads"), m_threads},
-        {QStringLiteral("vd-lavc-skiploopfilter"), QLatin1String(kDiscardNames[m_skipLoopFilter])},
-        {QStringLiteral("vd-lavc-skipframe"), QLatin1String(kDiscardNames[m_skipFrame])},
-        {QStringLiteral("vd-lavc-fast"), m_fast},
-        {QStringLiteral("vd-lavc-show-all"), m_showCorrupted},
+        {EngineProperty::videoDecoderThreads, m_threads},
+        {EngineProperty::videoDecoderSkipLoopFilter,
+         QLatin1String(kDiscardNames[m_skipLoopFilter])},
+        {EngineProperty::videoDecoderSkipFrame, QLatin1String(kDiscardNames[m_skipFrame])},
+        {EngineProperty::videoDecoderFast, m_fast},
+        {EngineProperty::videoDecoderShowAll, m_showCorrupted},
     };
 }
 

@@ -1,5 +1,7 @@
 #include "VideoDecoderHardware.h"
 
+#include "mpv/EngineProperties.h"
+
 namespace VeVU {
 
 VideoDecoderHardware::VideoDecoderHardware(const Kind &kind, QObject *parent)
@@ -23,7 +25,7 @@ QString VideoDecoderHardware::hwdecName() const
 
 QVariantMap VideoDecoderHardware::engineOptions() const
 {
-    return QVariantMap{{QStringLiteral("hwdec-extra-frames"), m_extraFrames}};
+    return QVariantMap{{EngineProperty::hwdecExtraFrames, m_extraFrames}};
 }
 
 } // namespace VeVU

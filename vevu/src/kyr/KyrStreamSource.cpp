@@ -24,36 +24,56 @@ QString KyrStreamSource::pathOf(const QString &url)
                                   : QString();
 }
 
-KyrStreamSource::KyrStreamSource(const QString &path) : m_index(path), m_file(path)
+bool KyrStreamSource::installProtocol(MpvSession *session)
 {
-    const KyrLibrary *library = KyrLibrary::instance();
-    if (!library) {
-        m_error = KyrLibrary::errorString();
-        return;
-    }
-    if (!m_index.isValid()) {
-        m_error = m_index.errorString();
-        return;
-    }
-    if (!m_file.open(QIODevice::ReadOnly) || !(m_frames = m_file.map(0, m_file.size()))) {
-        m_error = m_file.errorString();
-        return;
-    }
-    m_decoder = std::make_unique<KyrParallelDecoder>(*library, m_index, m_frames);
+    return StreamProtocol::install(session, protocol(),
+                                   [] { return std::make_unique<KyrStreamSource>(); });
 }
+
+KyrStreamSource::KyrStreamSource() = default;
 
 KyrStreamSource::~KyrStreamSource() = default;
 
+bool KyrStreamSource::open(const QString &url)
+{
+    const QString path = pathOf(url);
+    const KyrLibrary *library = KyrLibrary::instance();
+    if (!library) {
+        m_error = KyrLibrary::errorString();
+        return false;
+    }
+    m_index = std::make_unique<KyrFrameIndex>(path);
+    if (!m_index->isValid()) {
+        m_error = m_index->errorString();
+        return false;
+    }
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::ReadOnly) || !(m_frames = m_file.map(0, m_file.size()))) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    m_decoder = std::make_unique<KyrParallelDecoder>(*library, *m_index, m_frames);
+    return true;
+}
+
+void KyrStreamSource::close()
+{
+    // The decoder's workers read the mapped frames: they stop before the file goes.
+    m_decoder.reset();
+    m_file.close();
+    m_frames = nullptr;
+}
+
 qint64 KyrStreamSource::size() const
 {
-    return qint64(m_index.frameCount()) * m_index.pictureSize();
+    return m_decoder ? qint64(m_index->frameCount()) * m_index->pictureSize() : 0;
 }
 
 qint64 KyrStreamSource::read(char *dst, qint64 count)
 {
     if (!m_decoder)
         return -1;
-    const qint64 pictureSize = m_index.pictureSize();
+    const qint64 pictureSize = m_index->pictureSize();
     qint64 done = 0;
     while (done < count && m_position < size()) {
         const int n = int(m_position / pictureSize);

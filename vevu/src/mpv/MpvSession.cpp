@@ -1,5 +1,6 @@
 #include "MpvSession.h"
 
+#include "EngineProperties.h"
 #include "MpvNode.h"
 
 #include <QDebug>
@@ -35,7 +36,7 @@ MpvSession::MpvSession(const QVariantMap &initialOptions, const QByteArray &requ
     }
     mpv_request_log_messages(m_handle, requestedLogLevel.constData());
     mpv_set_wakeup_callback(m_handle, &MpvSession::wakeup, this);
-    observe(QStringLiteral("vid"));
+    observe(EngineProperty::videoTrack);
 }
 
 MpvSession::~MpvSession()
@@ -72,13 +73,14 @@ QStringList MpvSession::optionChoices(const QString &option)
     QStringList choices;
     if (mpv_handle *probe = mpv_create()) {
         // Nothing of the engine but its option table: no scripts, no configuration, no devices.
-        for (const char *option : {"vo", "ao"})
-            mpv_set_option_string(probe, option, "null");
-        for (const char *option : {"config", "load-scripts", "ytdl", "load-stats-overlay",
-                                   "load-osd-console", "load-auto-profiles", "terminal", "osc"})
-            mpv_set_option_string(probe, option, "no");
+        namespace P = EngineProperty;
+        for (QLatin1String option : {P::videoOutput, P::audioOutput})
+            mpv_set_option_string(probe, option.data(), "null");
+        for (QLatin1String option : {P::config, P::loadScripts, P::ytdl, P::loadStatsOverlay,
+                                     P::loadOsdConsole, P::loadAutoProfiles, P::terminal, P::osc})
+            mpv_set_option_string(probe, option.data(), "no");
         if (mpv_initialize(probe) >= 0) {
-            const QByteArray name = "option-info/" + option.toUtf8() + "/choices";
+            const QByteArray name = EngineProperty::choicesOf(option);
             if (char *text = mpv_get_property_string(probe, name.constData())) {
                 choices = QString::fromUtf8(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
                 mpv_free(text);
@@ -94,7 +96,7 @@ QStringList MpvSession::choicesOf(const QString &option) const
 {
     if (!m_handle)
         return optionChoices(option);
-    const QByteArray name = "option-info/" + option.toUtf8() + "/choices";
+    const QByteArray name = EngineProperty::choicesOf(option);
     QStringList choices;
     if (char *text = mpv_get_property_string(m_handle, name.constData())) {
         choices = QString::fromUtf8(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
@@ -200,11 +202,11 @@ void MpvSession::videoOutputGained(const QString &vo)
     // Requests run in order after the teardown of the previous video output. A change of "vo"
     // alone is lost while the engine rebuilds its video chain for the new output, so the track
     // is dropped and selected again: that always opens the output anew.
-    setProperty(QStringLiteral("vo"), vo);
+    setProperty(EngineProperty::videoOutput, vo);
     if (m_videoTrack <= 0)
         return;
-    setProperty(QStringLiteral("vid"), false);
-    setProperty(QStringLiteral("vid"), m_videoTrack, [this](int error, const QVariant &) {
+    setProperty(EngineProperty::videoTrack, false);
+    setProperty(EngineProperty::videoTrack, m_videoTrack, [this](int error, const QVariant &) {
         if (error >= 0)
             emit videoOutputChanged();
     });
@@ -214,8 +216,8 @@ void MpvSession::reselectVideo()
 {
     if (m_videoTrack <= 0)
         return;
-    setProperty(QStringLiteral("vid"), false);
-    setProperty(QStringLiteral("vid"), m_videoTrack);
+    setProperty(EngineProperty::videoTrack, false);
+    setProperty(EngineProperty::videoTrack, m_videoTrack);
 }
 
 void MpvSession::releaseVideoOutput()
@@ -225,7 +227,7 @@ void MpvSession::releaseVideoOutput()
     if (!m_handle || m_videoTrack <= 0)
         return;
     int off = 0;
-    mpv_set_property(m_handle, "vid", MPV_FORMAT_FLAG, &off);
+    mpv_set_property(m_handle, EngineProperty::videoTrack.data(), MPV_FORMAT_FLAG, &off);
 }
 
 void MpvSession::dispatch(const mpv_event &event)
@@ -237,7 +239,7 @@ void MpvSession::dispatch(const mpv_event &event)
                                    ? variantFromNode(*static_cast<mpv_node *>(property->data))
                                    : QVariant();
         const QString name = QString::fromUtf8(property->name);
-        if (name == QLatin1String("vid") && value.type() == QVariant::LongLong)
+        if (name == EngineProperty::videoTrack && value.type() == QVariant::LongLong)
             m_videoTrack = value.toLongLong();
         emit propertyChanged(name, value);
         break;

@@ -1,6 +1,7 @@
 #include "NativeWindowRenderer.h"
 
 #include "X11Support.h"
+#include "mpv/EngineProperties.h"
 #include "mpv/MpvSession.h"
 
 #include <VeVU/AVPlayer.h>
@@ -43,14 +44,14 @@ void NativeWindowRenderer::attachEngine(MpvSession *session, AVPlayer *player)
     MpvSession *previous = engine();
     if (previous && previous != session && m_givenWindow) {
         previous->releaseVideoOutput();
-        previous->setProperty(QStringLiteral("wid"), qint64(-1));
+        previous->setProperty(EngineProperty::windowId, qint64(-1));
         m_givenWindow = 0;
     }
     VideoRenderer::attachEngine(session, player);
     if (session) {
         // Pointer events must reach this widget (and the player's gestures), not the engine.
-        session->setProperty(QStringLiteral("input-cursor"), false);
-        session->setProperty(QStringLiteral("cursor-autohide"), QStringLiteral("no"));
+        session->setProperty(EngineProperty::inputCursor, false);
+        session->setProperty(EngineProperty::cursorAutohide, QStringLiteral("no"));
         giveWindowToEngine();
     }
 }
@@ -63,7 +64,7 @@ void NativeWindowRenderer::giveWindowToEngine()
         return;
     // The engine's output follows this window's size from now on.
     m_givenWindow = window;
-    session->setProperty(QStringLiteral("wid"), qint64(window));
+    session->setProperty(EngineProperty::windowId, qint64(window));
     session->videoOutputGained(QString::fromLatin1(engineVideoOutput()));
     if (QWindow *handle = windowHandle())
         handle->installEventFilter(this);

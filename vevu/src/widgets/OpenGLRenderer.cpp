@@ -1,5 +1,6 @@
 #include "OpenGLRenderer.h"
 
+#include "mpv/EngineProperties.h"
 #include "mpv/MpvRenderContext.h"
 #include "mpv/MpvSession.h"
 
@@ -225,7 +226,7 @@ void OpenGLRenderer::applyUserShader()
         return;
     const VideoShader *shader = m_opengl->userShader();
     if (!shader) {
-        session->setProperty(QStringLiteral("glsl-shaders"), QStringList());
+        session->setProperty(EngineProperty::glslShaders, QStringList());
         m_shaderFile.reset();
         return;
     }
@@ -238,7 +239,7 @@ void OpenGLRenderer::applyUserShader()
     }
     file->write(shader->engineShader().toUtf8());
     file->flush();
-    session->setProperty(QStringLiteral("glsl-shaders"), QStringList{file->fileName()});
+    session->setProperty(EngineProperty::glslShaders, QStringList{file->fileName()});
     m_shaderFile = std::move(file);
 }
 
@@ -254,22 +255,22 @@ bool OpenGLRenderer::applyColour(const char *property, double value)
 
 bool OpenGLRenderer::setBrightness(double value)
 {
-    return applyColour("brightness", value);
+    return applyColour(EngineProperty::brightness.data(), value);
 }
 
 bool OpenGLRenderer::setContrast(double value)
 {
-    return applyColour("contrast", value);
+    return applyColour(EngineProperty::contrast.data(), value);
 }
 
 bool OpenGLRenderer::setHue(double value)
 {
-    return applyColour("hue", value);
+    return applyColour(EngineProperty::hue.data(), value);
 }
 
 bool OpenGLRenderer::setSaturation(double value)
 {
-    return applyColour("saturation", value);
+    return applyColour(EngineProperty::saturation.data(), value);
 }
 
 } // namespace VeVU

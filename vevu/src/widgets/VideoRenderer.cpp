@@ -5,6 +5,7 @@
 #include "OpenGLWidgetRenderer.h"
 #include "VideoReadyNotifier.h"
 #include "WidgetRenderer.h"
+#include "mpv/EngineProperties.h"
 #include "mpv/MpvSession.h"
 
 #include <VeVU/AVPlayer.h>
@@ -250,15 +251,15 @@ void VideoRenderer::applyGeometry()
     if (!session)
         return;
     const OutAspectRatioMode mode = outAspectRatioMode();
-    session->setProperty(QStringLiteral("keepaspect"), mode != RendererAspectRatio);
-    session->setProperty(QStringLiteral("video-aspect-override"),
+    session->setProperty(EngineProperty::keepAspect, mode != RendererAspectRatio);
+    session->setProperty(EngineProperty::videoAspectOverride,
                          mode == CustomAspectRatio && outAspectRatio() > 0
                              ? QString::number(outAspectRatio(), 'f', 6)
                              : QStringLiteral("-1"));
     // "no" also keeps the container's rotation away from an output that cannot turn.
-    session->setProperty(QStringLiteral("video-rotate"), engineRotates()
-                                                             ? QVariant(orientation())
-                                                             : QVariant(QStringLiteral("no")));
+    session->setProperty(EngineProperty::videoRotate, engineRotates()
+                                                          ? QVariant(orientation())
+                                                          : QVariant(QStringLiteral("no")));
     // The engine zooms by powers of two and pans in fractions of the zoomed picture.
     const QRectF rect = videoRect();
     const QSizeF base = displaySize();
@@ -271,11 +272,11 @@ void VideoRenderer::applyGeometry()
         if (orientation() % 180)
             frame.transpose();
     }
-    session->setProperty(QStringLiteral("video-zoom"),
+    session->setProperty(EngineProperty::videoZoom,
                          zoomed ? std::log2(rect.width() / base.width()) : 0.0);
-    session->setProperty(QStringLiteral("video-pan-x"),
+    session->setProperty(EngineProperty::videoPanX,
                          zoomed ? 0.5 - centre.x() / frame.width() : 0.0);
-    session->setProperty(QStringLiteral("video-pan-y"),
+    session->setProperty(EngineProperty::videoPanY,
                          zoomed ? 0.5 - centre.y() / frame.height() : 0.0);
 }
 
@@ -301,26 +302,26 @@ void VideoRenderer::attachEngine(MpvSession *session, AVPlayer *player)
                                               });
         // The reply may come after this renderer is gone.
         QPointer<QWidget> alive(widget());
-        session->getProperty(QStringLiteral("video-params"),
+        session->getProperty(EngineProperty::videoParams,
                              [this, alive](int error, const QVariant &v) {
                                  if (alive && error >= 0)
-                                     engineValueChanged(QStringLiteral("video-params"), v);
+                                     engineValueChanged(EngineProperty::videoParams, v);
                              });
     }
     // Without this the engine holds each frame back until its display time, inside paint.
-    session->setProperty(QStringLiteral("video-timing-offset"), 0);
+    session->setProperty(EngineProperty::videoTimingOffset, 0);
     applyGeometry();
 }
 
 void VideoRenderer::engineValueChanged(const QString &name, const QVariant &value)
 {
-    if (name == QLatin1String("time-pos")) {
+    if (name == EngineProperty::timePos) {
         m_timestamp = value.toDouble();
-    } else if (name == QLatin1String("video-params")) {
+    } else if (name == EngineProperty::videoParams) {
         const QVariantMap params = value.toMap();
-        const QSize decoded(params.value(QStringLiteral("w")).toInt(),
-                            params.value(QStringLiteral("h")).toInt());
-        const double aspect = params.value(QStringLiteral("aspect")).toDouble();
+        const QSize decoded(params.value(EngineField::width).toInt(),
+                            params.value(EngineField::height).toInt());
+        const double aspect = params.value(EngineField::aspect).toDouble();
         if (decoded == m_decodedSize && qFuzzyCompare(aspect + 1, m_videoAspect + 1))
             return;
         m_decodedSize = decoded;

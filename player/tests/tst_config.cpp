@@ -1,3 +1,7 @@
+// The settings store and the history it forwards, in one program on purpose: the store is a
+// process-wide instance that migrates the old data folder once, and every case here runs
+// against that one instance and its files, in order (hence the length of this file).
+
 #include "Config.h"
 #include "FileSizeLimit.h"
 #include "MessageLog.h"

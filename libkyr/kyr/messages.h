@@ -8,7 +8,8 @@
 #define KYR_DEBUG_AT(source, func, format, ...)                                                    \
     KYR_DEBUG("[%s:%d:%s] " format, source, __LINE__, func, __VA_ARGS__)
 
-// Internal consistency failure of a stage; source is "kyr", "jdhuff", "jidctint" or "jfdctint".
+// Internal consistency failure of a stage; source is "kyr", "jdhuff", "jidctint" or "jfdctint":
+// the messages keep the stage names they always carried, whatever the folders are called.
 #define KYR_ASSERT_FAILED(source) KYR_DEBUG("%s:%d kyr assert failed\n", source, __LINE__)
 
 namespace kyr {

@@ -12,7 +12,7 @@
 
 namespace kyr {
 
-struct QuantiserTable; // jfdctint/fdct.h
+struct QuantiserTable; // transform_encode/fdct.h
 
 enum class SimdLevel { None, Sse2, Avx2 };
 

@@ -18,7 +18,7 @@ namespace {
 // at 1080p) and pictures.
 constexpr int kMaxWorkers = 2;
 // Decoded frames held beyond the one being read: the engine takes one per frame time, and a few
-// cover a decode that is late. The engine's demuxer holds a few more (prepareKyr).
+// cover a decode that is late. The engine's demuxer holds a few more (KyrPlayback::prepare).
 constexpr int kFramesAhead = 3;
 constexpr qint64 kRingBudget = qint64(64) << 20; // bytes of decoded pictures held
 constexpr int kMaxLookBack = 25;                 // earlier frames tried in place of a refused one

@@ -12,7 +12,8 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Sanitizer stage: libkyr, VeVU and the player with ASan and UBSan. Leaks inside system
-# libraries (Qt's platform plugins, D-Bus, Mesa) are listed in scripts/lsan.supp. Allocations
+# libraries (Qt's offscreen platform, D-Bus, libmpv) are listed in scripts/lsan.supp; tests on an
+# X server run without the leak check (kyr_x_server_tests in CMakeLists.txt). Allocations
 # are unwound by frame pointers (the default, fast): unwinding through the libraries' own
 # tables makes the Mesa and engine tests several times slower and the OpenGL ones time out.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1

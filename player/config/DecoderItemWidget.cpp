@@ -134,5 +134,5 @@ void DecoderConfigPage::DecoderItemWidget::paintEvent(QPaintEvent *event)
         QPainter painter(this);
         painter.fillRect(rect(), QColor(0, 100, 200, 100));
     }
-    QWidget::paintEvent(event);
+    QFrame::paintEvent(event);
 }

@@ -15,7 +15,8 @@ class VideoEQConfigPage : public QWidget
     Q_OBJECT
 
 public:
-    enum Engine { SWScale = 0, GLSL = 1, XV = 2 };
+    // A fixed underlying type: lists may carry values that have no engine (setEngines drops them).
+    enum Engine : int { SWScale = 0, GLSL = 1, XV = 2 };
     Q_ENUM(Engine)
 
     explicit VideoEQConfigPage(QWidget *parent = nullptr);

@@ -60,7 +60,8 @@ void PlayListDelegate::attachTo(QAbstractItemView *view)
                 }
             });
     connect(view, &QAbstractItemView::entered, this, &PlayListDelegate::setHoverRow);
-    view->viewport()->installEventFilter(this);
+    m_viewport = view->viewport();
+    m_viewport->installEventFilter(this);
 }
 
 void PlayListDelegate::setNowPlaying(const QString &url)
@@ -71,7 +72,7 @@ void PlayListDelegate::setNowPlaying(const QString &url)
 bool PlayListDelegate::eventFilter(QObject *watched, QEvent *event)
 {
     // entered() follows the mouse from row to row; leaving the rows ends the hover.
-    if (m_view && watched == m_view->viewport() && event->type() == QEvent::Leave)
+    if (m_viewport && watched == m_viewport && event->type() == QEvent::Leave)
         setHoverRow(QModelIndex());
     return QStyledItemDelegate::eventFilter(watched, event);
 }

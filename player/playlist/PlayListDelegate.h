@@ -35,6 +35,9 @@ private:
     void announceSize(const QModelIndex &index);
 
     QPointer<QAbstractItemView> m_view;
+    // Compared without reaching through m_view: the viewport's last events come while the view,
+    // its parent, is already half destroyed.
+    QPointer<QWidget> m_viewport;
     QPersistentModelIndex m_hovered;
     QString m_nowPlaying;
 };

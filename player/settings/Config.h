@@ -83,7 +83,8 @@ class Config : public QObject
     Q_PROPERTY(QVariantList history READ history NOTIFY historyChanged)
 
 public:
-    enum OpenGLType { Auto = 0, Desktop = 1, OpenGLES = 2, Software = 3 };
+    // A fixed underlying type: a stored name that is none of these reads as -1.
+    enum OpenGLType : int { Auto = 0, Desktop = 1, OpenGLES = 2, Software = 3 };
     Q_ENUM(OpenGLType)
 
     static Config &instance();

@@ -531,7 +531,7 @@ void tst_MainWindowDesktop::abRepeatTypedTimesLoopUntilSwitchedOff()
     const bool done = duringModal(
         [&] { return click(child("menuButton")); },
         [&] {
-            QTRY_VERIFY(options->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(options->isVisible(), kWaitMs);
             // Two moves: a menu takes the first one after it
             // opened for the pointer still settling.
             const QRect entry = options->actionGeometry(repeatEntry);

@@ -22,13 +22,11 @@ OSD::~OSD() = default;
 OSD::ShowType OSD::useNextShowType()
 {
     const int type = showType();
-    int next = type * 2;
+    int next = ShowNone; // doubling would never leave 0 or would overflow: start the cycle again
     if (type == ShowNone)
         next = ShowCurrentTime;
-    else if (type == ShowPercent)
-        next = ShowNone;
-    else if (type <= 0 || type > std::numeric_limits<int>::max() / 2)
-        next = ShowNone; // doubling would never leave 0 or would overflow: start the cycle again
+    else if (type > 0 && type <= std::numeric_limits<int>::max() / 2 && type != ShowPercent)
+        next = type * 2;
     setShowType(ShowType(next));
     return ShowType(next);
 }

@@ -18,6 +18,10 @@ OpenGLWidgetRenderer::~OpenGLWidgetRenderer()
     if (player())
         player()->setRenderer(nullptr);
     releaseGL();
+    // The base class destroys the context after the OpenGLRenderer part is gone: its
+    // aboutToBeDestroyed must not reach releaseGL() again.
+    if (QOpenGLContext *glContext = context())
+        disconnect(glContext, nullptr, this, nullptr);
 }
 
 void OpenGLWidgetRenderer::initializeGL()

@@ -85,7 +85,7 @@ bool WidgetRenderer::renderInPlace(QPainter &painter, const QPaintEvent &event)
     if (!device || device->devType() != QInternal::Image)
         return false;
     auto *image = static_cast<QImage *>(device);
-    const QTransform toDevice = painter.deviceTransform();
+    const QTransform &toDevice = painter.deviceTransform();
     // The pixels of an opaque window, whose alpha (if it has one) nothing reads: the engine
     // leaves it 0.
     const bool opaque = image->format() == QImage::Format_RGB32

@@ -5,7 +5,6 @@
 // merges with one copy.
 #include "entropy_encode/huff_encode.h"
 #include "entropy_encode/block_coder.h"
-#include "kyr/byte_sum.h"
 #include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
@@ -335,7 +334,7 @@ int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *
                 int64_t offset = 0;
                 for (int32_t b = 0; b < g.planes[i].units; b += columns) {
                     h->plane_offsets[i][b] = int32_t(offset);
-                    offset += sum_of_bytes(h->plane_lengths[i] + b, size_t(columns));
+                    offset += simd_kernels().sum_of_bytes(h->plane_lengths[i] + b, size_t(columns));
                 }
                 h->plane_data_len[i] = offset;
                 total += offset;

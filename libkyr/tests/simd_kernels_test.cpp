@@ -114,6 +114,14 @@ Bytes run_idct_own_table(const KernelTable &k, unsigned seed)
     return out;
 }
 
+// The samples, then the 64 coefficients the packed forms leave (all zero).
+Bytes with_coefficients(Bytes samples, const int16_t coef[64])
+{
+    const Bytes after = bytes_of(std::vector<int16_t>(coef, coef + 64));
+    samples.insert(samples.end(), after.begin(), after.end());
+    return samples;
+}
+
 // The packed forms: 64 coefficients in a row, samples block_stride apart; natural, at the 32-bit
 // limits, and anything with the multipliers of damaged frames.
 Bytes run_idct_packed(const KernelTable &k, unsigned seed)
@@ -137,7 +145,7 @@ Bytes run_idct_packed(const KernelTable &k, unsigned seed)
     std::vector<uint8_t> out(block_area, 0x5A);
     (fast ? k.idct_ifast_packed : k.idct_islow_packed)(coef, out.data(), block_stride, mult,
                                                        kyr::range_limit_table());
-    return out;
+    return with_coefficients(out, coef);
 }
 
 // The accurate transforms at their 16-bit limits: a column pass giving values on both sides of
@@ -164,7 +172,7 @@ Bytes run_idct_islow_16_bit_limits(const KernelTable &k, unsigned seed)
     }
     std::vector<uint8_t> out(block_area, 0x5A);
     k.idct_islow_packed(coef, out.data(), block_stride, mult, kyr::range_limit_table());
-    return out;
+    return with_coefficients(out, coef);
 }
 
 // Samples: random, flat black and white, and a full-swing checkerboard.
@@ -445,10 +453,12 @@ Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
 }
 
 // Blocks of every density from all zero to none zero, with -32768 and +-1 among the values; the
-// columns right of the block are never zero, so a kernel reading past a row shows.
+// columns right of the block are never zero, so a kernel reading past a row shows. Odd seeds
+// take the CAVLC coder's four sets of 16 in a row (stride 8).
 Bytes run_nonzero_map_8x8(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
+    const int stride = seed % 2 ? 8 : block_stride;
     std::vector<int16_t> coef(block_area);
     const int density = int(seed % 9); // eighths of the block that are not zero
     for (int i = 0; i < block_area; ++i) {
@@ -456,10 +466,25 @@ Bytes run_nonzero_map_8x8(const KernelTable &k, unsigned seed)
         const int value = kind == 0   ? -32768
                           : kind == 1 ? (uniform(rng, 0, 1) ? 1 : -1)
                                       : uniform(rng, 1, 32767) * (uniform(rng, 0, 1) ? 1 : -1);
-        const bool outside = i % block_stride >= 8;
+        const bool outside = i >= 8 * stride || i % stride >= 8;
         coef[i] = int16_t(outside || uniform(rng, 0, 7) < density ? value : 0);
     }
-    return bytes_of(std::vector<uint64_t>{k.nonzero_map_8x8(coef.data(), block_stride)});
+    return bytes_of(std::vector<uint64_t>{k.nonzero_map_8x8(coef.data(), stride)});
+}
+
+// Runs of every length up to a few vectors and beyond, from any alignment, of small, large and
+// all-255 bytes; the bytes after the run are never zero, so a kernel reading past it shows.
+Bytes run_sum_of_bytes(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    const size_t count =
+        seed % 3 == 0 ? size_t(uniform(rng, 0, 100)) : size_t(uniform(rng, 0, 5000));
+    const size_t start = size_t(uniform(rng, 0, 31));
+    const int kind = int(seed / 3 % 3);
+    Bytes bytes(start + count + 64, 0xFF);
+    for (size_t i = start; i < start + count; ++i)
+        bytes[i] = kind == 0 ? uint8_t(uniform(rng, 0, 3)) : kind == 1 ? uint8_t(rng()) : 0xFF;
+    return bytes_of(std::vector<int64_t>{k.sum_of_bytes(bytes.data() + start, count)});
 }
 
 // A row names the table entries it runs, as offsets into KernelTable.
@@ -495,6 +520,7 @@ const KernelCase kernel_cases[] = {
     {"dequant_8x8", run_dequant_8x8, {ENTRY(dequant_8x8)}},
     {"intra_sads_8x8", run_intra_sads_8x8, {ENTRY(intra_sads_8x8)}},
     {"nonzero_map_8x8", run_nonzero_map_8x8, {ENTRY(nonzero_map_8x8)}},
+    {"sum_of_bytes", run_sum_of_bytes, {ENTRY(sum_of_bytes)}},
 };
 
 #undef ENTRY

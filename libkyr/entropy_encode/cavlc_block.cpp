@@ -39,7 +39,7 @@ int write_level(bs_s *s, int suffix_length, int coded, int actual)
 }
 
 // Bit i set for every non-zero l[i] of the set. The block coder takes the positions of its
-// four sets from the nonzero_map_8x8 kernel instead (write_block_residual, cavlc_encode.cpp).
+// four sets from the nonzero_maps_8x8 kernel instead (write_block_residual, cavlc_encode.cpp).
 uint32_t nonzero_positions(const int16_t *l)
 {
     uint32_t mask = 0;

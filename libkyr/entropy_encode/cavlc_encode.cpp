@@ -47,7 +47,8 @@ void write_block_residual(bs_s *s, const int16_t *coefficients, const uint8_t *c
     int16_t sets[64];
     kernels.zigzag_interleave_8x8_cavlc(sets, coefficients + 512 * r + 64 * c, cell);
     // The four sets in a row read as one 8x8 block: bit 16 * g + i marks coefficient i of set g.
-    const uint64_t nonzero = kernels.nonzero_map_8x8(sets, 8);
+    uint64_t nonzero = 0;
+    kernels.nonzero_maps_8x8(sets, 8, 1, &nonzero);
     for (int g = 0; g < 4; ++g) {
         const int cls = nc_class(g < 2 ? cell : cell + nnz_stride);
         uint8_t *own = cell + (g % 2) + nnz_stride * (g / 2);

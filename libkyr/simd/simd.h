@@ -57,8 +57,10 @@ struct KernelTable {
     // divisors) of `blocks` blocks side by side.
     void (*fdct_islow_quantise)(const uint8_t *samples, int16_t *coefficients, int stride,
                                 const QuantiserTable *quantiser, int blocks);
-    // Bit 8 * r + c set when coefficient c of row r of the block is not zero (rows stride apart).
-    uint64_t (*nonzero_map_8x8)(const int16_t *block, int stride);
+    // Bit 8 * r + c of maps[b] set when coefficient c of row r of block b is not zero: count
+    // blocks side by side (block b starts 8 * b coefficients in), rows stride apart. A row of
+    // blocks per call keeps the indirect call out of the coders' block loops.
+    void (*nonzero_maps_8x8)(const int16_t *blocks, int stride, int count, uint64_t *maps);
     // The sum of count bytes: position info and length tables place every unit's data by it.
     int64_t (*sum_of_bytes)(const uint8_t *bytes, size_t count);
 };

@@ -452,24 +452,28 @@ Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
     return bytes_of(out);
 }
 
-// Blocks of every density from all zero to none zero, with -32768 and +-1 among the values; the
-// columns right of the block are never zero, so a kernel reading past a row shows. Odd seeds
-// take the CAVLC coder's four sets of 16 in a row (stride 8).
-Bytes run_nonzero_map_8x8(const KernelTable &k, unsigned seed)
+// Runs of one to nine blocks of every density from all zero to none zero, with -32768 and +-1
+// among the values; the columns right of the run are never zero, so a kernel reading past a row
+// shows. Seeds 2 mod 3 take the CAVLC coder's four sets of 16 in a row (one block, stride 8).
+Bytes run_nonzero_maps_8x8(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
-    const int stride = seed % 2 ? 8 : block_stride;
-    std::vector<int16_t> coef(block_area);
-    const int density = int(seed % 9); // eighths of the block that are not zero
-    for (int i = 0; i < block_area; ++i) {
+    const bool sets = seed % 3 == 2;
+    const int count = sets ? 1 : uniform(rng, 1, 9);
+    const int stride = sets ? 8 : 8 * count + 8;
+    std::vector<int16_t> coef(8 * stride + 8);
+    const int density = int(seed % 9); // eighths of the blocks that are not zero
+    for (std::size_t i = 0; i < coef.size(); ++i) {
         const int kind = uniform(rng, 0, 2);
         const int value = kind == 0   ? -32768
                           : kind == 1 ? (uniform(rng, 0, 1) ? 1 : -1)
                                       : uniform(rng, 1, 32767) * (uniform(rng, 0, 1) ? 1 : -1);
-        const bool outside = i >= 8 * stride || i % stride >= 8;
+        const bool outside = i >= std::size_t(8 * stride) || int(i) % stride >= 8 * count;
         coef[i] = int16_t(outside || uniform(rng, 0, 7) < density ? value : 0);
     }
-    return bytes_of(std::vector<uint64_t>{k.nonzero_map_8x8(coef.data(), stride)});
+    std::vector<uint64_t> maps(count + 1, 0x5A5A5A5A5A5A5A5Au);
+    k.nonzero_maps_8x8(coef.data(), stride, count, maps.data());
+    return bytes_of(maps);
 }
 
 // Runs of every length up to a few vectors and beyond, from any alignment, of small, large and
@@ -519,7 +523,7 @@ const KernelCase kernel_cases[] = {
     {"add8x8_idct8 at the 16-bit limits", run_add8x8_idct8_limits, {ENTRY(add8x8_idct8)}},
     {"dequant_8x8", run_dequant_8x8, {ENTRY(dequant_8x8)}},
     {"intra_sads_8x8", run_intra_sads_8x8, {ENTRY(intra_sads_8x8)}},
-    {"nonzero_map_8x8", run_nonzero_map_8x8, {ENTRY(nonzero_map_8x8)}},
+    {"nonzero_maps_8x8", run_nonzero_maps_8x8, {ENTRY(nonzero_maps_8x8)}},
     {"sum_of_bytes", run_sum_of_bytes, {ENTRY(sum_of_bytes)}},
 };
 

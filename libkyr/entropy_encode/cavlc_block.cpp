@@ -38,8 +38,8 @@ int write_level(bs_s *s, int suffix_length, int coded, int actual)
     return magnitude > next_suffix[next] ? next + 1 : next;
 }
 
-// Bit i set for every non-zero l[i] of the set. The block coder takes the positions of its
-// four sets from the nonzero_maps_8x8 kernel instead (write_block_residual, cavlc_encode.cpp).
+// Bit i set for every non-zero l[i] of the set. The block coder has the positions of its four
+// sets from the interleaving kernel instead (write_block_residual, cavlc_encode.cpp).
 uint32_t nonzero_positions(const int16_t *l)
 {
     uint32_t mask = 0;

@@ -43,12 +43,10 @@ void write_block_residual(bs_s *s, const int16_t *coefficients, const uint8_t *c
         cell[0] = cell[1] = cell[nnz_stride] = cell[nnz_stride + 1] = 0;
         return;
     }
-    const kyr::KernelTable &kernels = kyr::simd_kernels();
     int16_t sets[64];
-    kernels.zigzag_interleave_8x8_cavlc(sets, coefficients + 512 * r + 64 * c, cell);
-    // The four sets in a row read as one 8x8 block: bit 16 * g + i marks coefficient i of set g.
-    uint64_t nonzero = 0;
-    kernels.nonzero_maps_8x8(sets, 8, 1, &nonzero);
+    // Bit 16 * g + i marks coefficient i of set g.
+    const uint64_t nonzero = kyr::simd_kernels().zigzag_interleave_8x8_cavlc(
+        sets, coefficients + 512 * r + 64 * c, cell);
     for (int g = 0; g < 4; ++g) {
         const int cls = nc_class(g < 2 ? cell : cell + nnz_stride);
         uint8_t *own = cell + (g % 2) + nnz_stride * (g / 2);

@@ -1,6 +1,5 @@
-// Vector form of the map of the non-zero coefficients of a block, from which the Huffman coder
-// finds the runs of zeros without a branch per coefficient (and the CAVLC coder the positions
-// of its four sets of 16).
+// Vector form of the Huffman coder's map of the non-zero coefficients of a block, from which it
+// finds the runs of zeros without a branch per coefficient.
 #ifndef KYR_SIMD_HUFFMAN_KERNELS_H
 #define KYR_SIMD_HUFFMAN_KERNELS_H
 

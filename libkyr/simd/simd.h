@@ -38,8 +38,9 @@ struct KernelTable {
     int (*quant_8x8)(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64]);
     // Sum of absolute differences of two 8x8 sample blocks.
     int (*sad_8x8)(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b);
-    // The four interleaved sets of 16 that CAVLC codes, and their non-zero flags.
-    void (*zigzag_interleave_8x8_cavlc)(int16_t out[64], const int16_t in[64], uint8_t *nnz);
+    // The four interleaved sets of 16 that CAVLC codes and their non-zero flags; returns the
+    // sets' non-zero positions, bit 16 * s + i set when coefficient i of set s is not zero.
+    uint64_t (*zigzag_interleave_8x8_cavlc)(int16_t out[64], const int16_t in[64], uint8_t *nnz);
     // idct_islow and idct_ifast for 64 coefficients in a row (stride 8), samples stride apart;
     // the coefficients are zero afterwards, ready for the next block's decoding.
     void (*idct_islow_packed)(int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,

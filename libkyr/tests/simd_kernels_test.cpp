@@ -360,9 +360,11 @@ Bytes run_zigzag_interleave(const KernelTable &k, unsigned seed)
     for (int i = 0; i < 64; ++i)
         in[i] = int16_t(zero_sets & (1 << (i % 4)) ? 0 : uniform(rng, -3, 3) * (rng() % 2));
     Bytes nnz(2 * 17, 0x77);
-    k.zigzag_interleave_8x8_cavlc(out.data(), in.data(), nnz.data());
+    const uint64_t map = k.zigzag_interleave_8x8_cavlc(out.data(), in.data(), nnz.data());
     Bytes result = bytes_of(out);
     result.insert(result.end(), nnz.begin(), nnz.end());
+    const Bytes positions = bytes_of(std::vector<uint64_t>{map});
+    result.insert(result.end(), positions.begin(), positions.end());
     return result;
 }
 
@@ -454,13 +456,13 @@ Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
 
 // Runs of one to nine blocks of every density from all zero to none zero, with -32768 and +-1
 // among the values; the columns right of the run are never zero, so a kernel reading past a row
-// shows. Seeds 2 mod 3 take the CAVLC coder's four sets of 16 in a row (one block, stride 8).
+// shows. Seeds 2 mod 3 take one block of 64 coefficients in a row (stride 8).
 Bytes run_nonzero_maps_8x8(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
-    const bool sets = seed % 3 == 2;
-    const int count = sets ? 1 : uniform(rng, 1, 9);
-    const int stride = sets ? 8 : 8 * count + 8;
+    const bool packed = seed % 3 == 2;
+    const int count = packed ? 1 : uniform(rng, 1, 9);
+    const int stride = packed ? 8 : 8 * count + 8;
     std::vector<int16_t> coef(8 * stride + 8);
     const int density = int(seed % 9); // eighths of the blocks that are not zero
     for (std::size_t i = 0; i < coef.size(); ++i) {

@@ -35,8 +35,10 @@ int nc_class(const uint8_t *cell)
     return kyr::kyr_ct_index[nc];
 }
 
-void write_block_residual(bs_s *s, const int16_t *coefficients, const uint8_t *cbp, NnzCache &cache,
-                          int r, int c)
+inline __attribute__((always_inline)) void write_block_residual(bs_s *s,
+                                                                const int16_t *coefficients,
+                                                                const uint8_t *cbp, NnzCache &cache,
+                                                                int r, int c)
 {
     uint8_t *cell = cache.top_left(r, c);
     if (!((cbp[r] >> c) & 1)) {

@@ -7,6 +7,7 @@
 #include "kyr/shared_tables.h"
 #include "kyr/tables.h"
 #include "kyr/thread_pool.h"
+#include "simd/simd.h" // the block kernels, vector or reference as dispatched
 
 #include <atomic>
 #include <cstring>
@@ -177,7 +178,7 @@ int check_units(const dec_info *handle, int32_t data_len, const uint8_t *posinfo
 {
     const PictureGeometry &g = handle->geometry;
     if (!handle->outputbuf || !handle->lenbuf || posinfo_len != g.posinfo_len || !posinfo
-        || sum_of_bytes(posinfo, size_t(g.unit_count)) != data_len) {
+        || simd_kernels().sum_of_bytes(posinfo, size_t(g.unit_count)) != data_len) {
         KYR_ASSERT_FAILED(source);
         return -1;
     }
@@ -191,7 +192,7 @@ void locate_unit_rows(dec_info *handle, const uint8_t *posinfo, int plane, int32
     const int32_t columns = g.planes[plane].padded_width / g.unit_size;
     const size_t plane_first = plane_unit_offset(g, plane);
     const size_t first = plane_first + size_t(first_row) * size_t(columns);
-    int64_t sum = sum_of_bytes(posinfo + plane_first, first - plane_first);
+    int64_t sum = simd_kernels().sum_of_bytes(posinfo + plane_first, first - plane_first);
     const size_t end = plane_first + size_t(end_row) * size_t(columns);
     for (size_t i = first; i < end; ++i) {
         handle->lenbuf[i] = int32_t(sum);

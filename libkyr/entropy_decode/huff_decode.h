@@ -6,7 +6,6 @@
 
 #include "entropy_decode/bit_reader.h" // decode_symbol, read_bits
 #include "entropy_decode/block_bits.h"
-#include "kyr/byte_sum.h"
 #include "kyr/kyr.h"
 #include "kyr/tables.h" // jpeg_natural_order
 

@@ -2,10 +2,6 @@
 // levels come from the precomputed level codes, the runs from one run_before lookup per set.
 #include "entropy_encode/cavlc_encode.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 constexpr uint32_t level_prefix_escape = 15;
@@ -42,22 +38,14 @@ int write_level(bs_s *s, int suffix_length, int coded, int actual)
     return magnitude > next_suffix[next] ? next + 1 : next;
 }
 
-// Bit i set for every non-zero l[i] of the set.
-inline uint32_t nonzero_positions(const int16_t *l)
+// Bit i set for every non-zero l[i] of the set. The block coder has the positions of its four
+// sets from the interleaving kernel instead (write_block_residual, cavlc_encode.cpp).
+uint32_t nonzero_positions(const int16_t *l)
 {
-#ifdef __SSE2__
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i low =
-        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(l)), zero);
-    const __m128i high =
-        _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(l + 8)), zero);
-    return ~uint32_t(_mm_movemask_epi8(_mm_packs_epi16(low, high))) & 0xFFFFu;
-#else
     uint32_t mask = 0;
     for (int i = 0; i < 16; ++i)
         mask |= uint32_t(l[i] != 0) << i;
     return mask;
-#endif
 }
 
 inline int highest_position(uint32_t mask)
@@ -67,9 +55,8 @@ inline int highest_position(uint32_t mask)
 
 // The non-zero levels from the last one down, their positions and the last position: only the
 // non-zero values are visited.
-inline int level_run(const int16_t *l, x264_run_level_s *runlevel)
+inline int level_run(const int16_t *l, uint32_t mask, x264_run_level_s *runlevel)
 {
-    uint32_t mask = nonzero_positions(l);
     runlevel->mask = mask;
     runlevel->last = mask != 0 ? highest_position(mask) : -1;
     int total = 0;
@@ -83,6 +70,41 @@ inline int level_run(const int16_t *l, x264_run_level_s *runlevel)
 
 } // namespace
 
+namespace kyr {
+
+int cavlc_code_set(bs_s *s, const int16_t *l, uint32_t nonzero, int nc_class)
+{
+    x264_run_level_s runlevel;
+    const int total = level_run(l, nonzero, &runlevel);
+    if (total == 0) {
+        write_vlc(s, kyr_coeff0_token[nc_class]);
+        return 0;
+    }
+    const int total_zeros = runlevel.last + 1 - total;
+    const int trailing = trailing_ones(runlevel, total);
+
+    write_vlc(s, kyr_coeff_token[nc_class][total - 1][trailing]);
+    for (int i = 0; i < trailing; ++i)
+        bs_write1(s, runlevel.level[i] < 0 ? 1 : 0);
+
+    int suffix_length = total > 10 && trailing < 3 ? 1 : 0;
+    for (int i = trailing; i < total; ++i) {
+        const int level = runlevel.level[i];
+        int coded = level;
+        if (i == trailing && trailing < 3)
+            coded -= level > 0 ? 1 : -1;
+        suffix_length = write_level(s, suffix_length, coded, level);
+    }
+
+    if (total < 16)
+        write_vlc(s, kyr_total_zeros[total - 1][total_zeros]);
+    const uint32_t runs = x264_run_before[runlevel.mask];
+    bs_write(s, int(runs & 0x1f), runs >> 5);
+    return total;
+}
+
+} // namespace kyr
+
 extern "C" {
 
 int x264_coeff_last16(const int16_t *l)
@@ -93,7 +115,7 @@ int x264_coeff_last16(const int16_t *l)
 
 int x264_coeff_level_run16(const int16_t *l, x264_run_level_s *runlevel)
 {
-    return level_run(l, runlevel);
+    return level_run(l, nonzero_positions(l), runlevel);
 }
 
 int x264_cavlc_block_residual_escape(bs_s *s, int suffix_length, int level)
@@ -128,33 +150,7 @@ int x264_cavlc_block_residual_escape(bs_s *s, int suffix_length, int level)
 int x264_cavlc_block_residual_internal(bs_s *s, int /*ctx_block_cat*/, const int16_t *l,
                                        int nc_class)
 {
-    x264_run_level_s runlevel;
-    const int total = level_run(l, &runlevel);
-    if (total == 0) {
-        write_vlc(s, kyr::kyr_coeff0_token[nc_class]);
-        return 0;
-    }
-    const int total_zeros = runlevel.last + 1 - total;
-    const int trailing = trailing_ones(runlevel, total);
-
-    write_vlc(s, kyr::kyr_coeff_token[nc_class][total - 1][trailing]);
-    for (int i = 0; i < trailing; ++i)
-        kyr::bs_write1(s, runlevel.level[i] < 0 ? 1 : 0);
-
-    int suffix_length = total > 10 && trailing < 3 ? 1 : 0;
-    for (int i = trailing; i < total; ++i) {
-        const int level = runlevel.level[i];
-        int coded = level;
-        if (i == trailing && trailing < 3)
-            coded -= level > 0 ? 1 : -1;
-        suffix_length = write_level(s, suffix_length, coded, level);
-    }
-
-    if (total < 16)
-        write_vlc(s, kyr::kyr_total_zeros[total - 1][total_zeros]);
-    const uint32_t runs = kyr::x264_run_before[runlevel.mask];
-    kyr::bs_write(s, int(runs & 0x1f), runs >> 5);
-    return total;
+    return kyr::cavlc_code_set(s, l, nonzero_positions(l), nc_class);
 }
 
 } // extern "C"

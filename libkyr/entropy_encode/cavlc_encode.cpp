@@ -18,7 +18,6 @@ namespace {
 constexpr int nnz_stride = 17;
 constexpr uint8_t nnz_unavailable = 128;
 constexpr int centre_block = 3;
-constexpr int residual_category = 2; // a 4x4 set of 16 coefficients
 
 // Non-zero counts of the 16 x 16 coefficient sets of one macroblock, with an unavailable border
 // row and column so that no macroblock depends on another.
@@ -36,8 +35,10 @@ int nc_class(const uint8_t *cell)
     return kyr::kyr_ct_index[nc];
 }
 
-void write_block_residual(bs_s *s, const int16_t *coefficients, const uint8_t *cbp, NnzCache &cache,
-                          int r, int c)
+inline __attribute__((always_inline)) void write_block_residual(bs_s *s,
+                                                                const int16_t *coefficients,
+                                                                const uint8_t *cbp, NnzCache &cache,
+                                                                int r, int c)
 {
     uint8_t *cell = cache.top_left(r, c);
     if (!((cbp[r] >> c) & 1)) {
@@ -45,13 +46,15 @@ void write_block_residual(bs_s *s, const int16_t *coefficients, const uint8_t *c
         return;
     }
     int16_t sets[64];
-    kyr::simd_kernels().zigzag_interleave_8x8_cavlc(sets, coefficients + 512 * r + 64 * c, cell);
+    // Bit 16 * g + i marks coefficient i of set g.
+    const uint64_t nonzero = kyr::simd_kernels().zigzag_interleave_8x8_cavlc(
+        sets, coefficients + 512 * r + 64 * c, cell);
     for (int g = 0; g < 4; ++g) {
         const int cls = nc_class(g < 2 ? cell : cell + nnz_stride);
         uint8_t *own = cell + (g % 2) + nnz_stride * (g / 2);
         if (*own)
-            *own = uint8_t(
-                x264_cavlc_block_residual_internal(s, residual_category, sets + 16 * g, cls));
+            *own = uint8_t(kyr::cavlc_code_set(s, sets + 16 * g,
+                                               uint32_t(nonzero >> (16 * g)) & 0xFFFFu, cls));
         else
             kyr::bs_write(s, kyr::kyr_coeff0_token[cls].i_size, kyr::kyr_coeff0_token[cls].i_bits);
     }

@@ -61,6 +61,9 @@ void cavlc_encode_tables();
 
 // Whether the handle has the buffers of this stage.
 bool cavlc_buffers_ready(const enc_info_t *h);
+// x264_cavlc_block_residual_internal with the set's non-zero positions given (bit i: l[i] is
+// not zero), as the block coder has them for its four sets from the interleaving kernel.
+int cavlc_code_set(bs_s *s, const int16_t *l, uint32_t nonzero, int nc_class);
 // Macroblock rows [first_row, end_row) of plane p into their slots, with the prediction-skip
 // syntax or the intra one; false when a macroblock's code does not fit its length.
 bool cavlc_code_rows(enc_info_t *h, int p, int32_t first_row, int32_t end_row, bool predskip);

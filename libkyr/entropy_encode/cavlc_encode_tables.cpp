@@ -163,15 +163,12 @@ vlc_large_s level_code(int suffix_length, int level)
 // The run_before codes of one mask of nonzero positions, concatenated.
 uint32_t run_before_codes(uint32_t mask)
 {
-    int16_t set[16];
-    for (int i = 0; i < 16; ++i)
-        set[i] = int16_t((mask >> i) & 1);
-    x264_run_level_s runlevel;
-    const int total = x264_coeff_level_run16(set, &runlevel);
-    int zeros = runlevel.last + 1 - total;
+    const int total = __builtin_popcount(mask);
+    const int last = mask != 0 ? 31 - __builtin_clz(mask) : -1;
+    int zeros = last + 1 - total;
     uint32_t bits = 0;
     int size = 0;
-    int position = runlevel.last;
+    int position = last;
     for (int j = 0; j < total - 1 && zeros > 0; ++j) {
         int run = 0;
         while (((mask >> (position - 1 - run)) & 1) == 0)

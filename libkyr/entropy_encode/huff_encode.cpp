@@ -5,7 +5,6 @@
 // merges with one copy.
 #include "entropy_encode/huff_encode.h"
 #include "entropy_encode/block_coder.h"
-#include "kyr/byte_sum.h"
 #include "kyr/dec_info.h"
 #include "kyr/enc_info.h"
 #include "kyr/kyr.h"
@@ -142,9 +141,9 @@ BlockResult encode_block(const c_derived_tbl &dc, const c_derived_tbl &ac, const
     // A block has 63 AC coefficients; a larger Se would code the last one again.
     Se = Se > 63 ? 63 : Se;
     // Bit k marks a non-zero coefficient k (zigzag order): runs of zeros cost no branches.
-    uint64_t nonzero =
-        zigzag_nonzero(zigzag_masks(), kyr::simd_kernels().nonzero_map_8x8(block, stride))
-        & ~uint64_t(1);
+    uint64_t natural_map = 0;
+    kyr::simd_kernels().nonzero_maps_8x8(block, stride, 1, &natural_map);
+    uint64_t nonzero = zigzag_nonzero(zigzag_masks(), natural_map) & ~uint64_t(1);
     if (Se < 63)
         nonzero &= (uint64_t(2) << (Se < 0 ? 0 : Se)) - 1;
     int last = 0;
@@ -192,6 +191,9 @@ int64_t code_block_rows(const int16_t *coefficients, uint8_t *slots, uint8_t *le
     return -1;
 }
 
+// Blocks whose non-zero maps one kernel call finds: a 4K row in two calls.
+constexpr int map_run = 256;
+
 // The frame path's form of code_block_rows: the blocks of a row follow each other without gaps
 // from the start of the row's slots, so that a row merges with one copy. Each block still has
 // at most max_block_bytes, which keeps a row inside its slots.
@@ -200,7 +202,8 @@ int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint
 {
     const kyr::PackedCodeTables &tables = kyr::packed_code_tables();
     const ZigzagMasks &masks = zigzag_masks();
-    const auto nonzero_map = kyr::simd_kernels().nonzero_map_8x8;
+    const auto nonzero_maps = kyr::simd_kernels().nonzero_maps_8x8;
+    uint64_t maps[map_run];
     const kyr::PackedCodeTable &dc = tables.dc[component == 0 ? 0 : 1];
     const kyr::PackedCodeTable &ac = tables.ac[component == 0 ? 0 : 1];
     const kyr::RunSizeCodeTable &run_size = tables.run_size[component == 0 ? 0 : 1];
@@ -215,10 +218,12 @@ int64_t code_block_rows_packed(const int16_t *coefficients, uint8_t *slots, uint
         const int16_t *row = coefficients + ptrdiff_t(8) * r * width;
         for (int c = 0; c < columns; ++c) {
             const int16_t *block = row + 8 * c;
+            if (c % map_run == 0)
+                nonzero_maps(block, width, columns - c < map_run ? columns - c : map_run, maps);
             kyr::FastBlockWriter w(out);
             const kyr::BlockCoding result = kyr::code_block(
                 dc, ac, run_size, block, zigzag,
-                zigzag_nonzero(masks, nonzero_map(block, width)) & position_mask, last_position, w);
+                zigzag_nonzero(masks, maps[c % map_run]) & position_mask, last_position, w);
             const int64_t b = int64_t(r) * columns + c;
             if (result == kyr::BlockCoding::overflow)
                 return b;
@@ -296,13 +301,16 @@ int64_t FirstLongBlock::block() const
     return b == INT64_MAX ? -1 : b;
 }
 
-uint64_t nonzero_map_8x8_reference(const int16_t *block, int stride)
+void nonzero_maps_8x8_reference(const int16_t *blocks, int stride, int count, uint64_t *maps)
 {
-    uint64_t map = 0;
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 8; ++c)
-            map |= uint64_t(block[static_cast<ptrdiff_t>(r) * stride + c] != 0) << (8 * r + c);
-    return map;
+    for (int b = 0; b < count; ++b) {
+        const int16_t *block = blocks + 8 * b;
+        uint64_t map = 0;
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                map |= uint64_t(block[static_cast<ptrdiff_t>(r) * stride + c] != 0) << (8 * r + c);
+        maps[b] = map;
+    }
 }
 
 int64_t huff_code_rows(const enc_info_t *h, int plane, int32_t first_row, int32_t end_row)
@@ -335,7 +343,7 @@ int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *
                 int64_t offset = 0;
                 for (int32_t b = 0; b < g.planes[i].units; b += columns) {
                     h->plane_offsets[i][b] = int32_t(offset);
-                    offset += sum_of_bytes(h->plane_lengths[i] + b, size_t(columns));
+                    offset += simd_kernels().sum_of_bytes(h->plane_lengths[i] + b, size_t(columns));
                 }
                 h->plane_data_len[i] = offset;
                 total += offset;

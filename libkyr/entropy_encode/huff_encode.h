@@ -38,8 +38,8 @@ int huff_finish_frame(enc_info_t *h, const char *func, int64_t long_block, int *
 // to dst, which holds at least the data length that call returned.
 void huff_merge_frame(const enc_info_t *h, uint8_t *dst);
 
-// The plain C++ form of the nonzero_map_8x8 kernel (simd/simd.h).
-uint64_t nonzero_map_8x8_reference(const int16_t *block, int stride);
+// The plain C++ form of the nonzero_maps_8x8 kernel (simd/simd.h).
+void nonzero_maps_8x8_reference(const int16_t *blocks, int stride, int count, uint64_t *maps);
 
 } // namespace kyr
 

@@ -66,7 +66,8 @@ void kyr_dequant_8x8_reference(int16_t dct[64], const int32_t dequant_mf[6][64],
 void kyr_intra_sads_8x8_reference(const uint8_t *src, int stride, const uint8_t column[8],
                                   const uint8_t row[8], int corrections[2], int sads[4]);
 int kyr_pixel_sad_8x8_reference(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b);
-void kyr_zigzag_interleave_8x8_cavlc_reference(int16_t out[64], const int16_t in[64], uint8_t *nnz);
+uint64_t kyr_zigzag_interleave_8x8_cavlc_reference(int16_t out[64], const int16_t in[64],
+                                                   uint8_t *nnz);
 }
 
 #endif

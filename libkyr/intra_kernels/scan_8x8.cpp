@@ -16,17 +16,21 @@ void zigzag_interleave_8x8_cavlc(int16_t out[64], const int16_t in[64], uint8_t 
     kyr::simd_kernels().zigzag_interleave_8x8_cavlc(out, in, nnz);
 }
 
-void kyr_zigzag_interleave_8x8_cavlc_reference(int16_t out[64], const int16_t in[64], uint8_t *nnz)
+uint64_t kyr_zigzag_interleave_8x8_cavlc_reference(int16_t out[64], const int16_t in[64],
+                                                   uint8_t *nnz)
 {
+    uint64_t map = 0;
     for (int set = 0; set < 4; ++set) {
-        int nonzero = 0;
+        uint64_t positions = 0;
         for (int j = 0; j < 16; ++j) {
             out[16 * set + j] = in[set + 4 * j];
-            nonzero |= in[set + 4 * j];
+            positions |= uint64_t(in[set + 4 * j] != 0) << j;
         }
         // The set's cell of the 17-wide non-zero-count grid: sets 0, 1 on the block's top row.
-        nnz[(set % 2) + 17 * (set / 2)] = nonzero != 0;
+        nnz[(set % 2) + 17 * (set / 2)] = positions != 0;
+        map |= positions << (16 * set);
     }
+    return map;
 }
 
 } // extern "C"

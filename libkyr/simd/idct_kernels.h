@@ -9,6 +9,31 @@
 namespace kyr {
 namespace {
 
+// Zeros over the 64 coefficients of a packed block, in vector stores written out one by one: a
+// loop of them becomes a memset, and a memset of this size a slow string instruction.
+KYR_VECTOR_INLINE void clear_coefficients(int16_t *coef)
+{
+#ifdef __AVX2__
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i *v = reinterpret_cast<__m256i *>(coef);
+    _mm256_storeu_si256(v, zero);
+    _mm256_storeu_si256(v + 1, zero);
+    _mm256_storeu_si256(v + 2, zero);
+    _mm256_storeu_si256(v + 3, zero);
+#else
+    const __m128i zero = _mm_setzero_si128();
+    __m128i *v = reinterpret_cast<__m128i *>(coef);
+    _mm_storeu_si128(v, zero);
+    _mm_storeu_si128(v + 1, zero);
+    _mm_storeu_si128(v + 2, zero);
+    _mm_storeu_si128(v + 3, zero);
+    _mm_storeu_si128(v + 4, zero);
+    _mm_storeu_si128(v + 5, zero);
+    _mm_storeu_si128(v + 6, zero);
+    _mm_storeu_si128(v + 7, zero);
+#endif
+}
+
 // ---- accurate inverse DCT ----------------------------------------------------------------
 
 // The butterfly of both passes, as in idct.cpp; V is signed (pass 1, no overflow possible) or
@@ -224,10 +249,11 @@ void idct_islow(const int16_t *coef, uint8_t *out, int stride, const int32_t *mu
     idct_islow_strided(coef, stride, out, stride, multipliers, range_limit);
 }
 
-void idct_islow_packed(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+void idct_islow_packed(int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
                        const uint8_t *range_limit)
 {
     idct_islow_strided(coef, 8, out, stride, multipliers, range_limit);
+    clear_coefficients(coef);
 }
 
 // ---- fast inverse DCT ----------------------------------------------------------------------
@@ -308,10 +334,11 @@ void idct_ifast(const int16_t *coef, uint8_t *out, int stride, const int32_t *mu
     idct_ifast_strided(coef, stride, out, stride, multipliers, range_limit);
 }
 
-void idct_ifast_packed(const int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+void idct_ifast_packed(int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
                        const uint8_t *range_limit)
 {
     idct_ifast_strided(coef, 8, out, stride, multipliers, range_limit);
+    clear_coefficients(coef);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #ifndef KYR_SIMD_SIMD_H
 #define KYR_SIMD_SIMD_H
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kyr {
@@ -37,13 +38,15 @@ struct KernelTable {
     int (*quant_8x8)(int16_t dct[64], const uint16_t mf[64], const uint16_t bias[64]);
     // Sum of absolute differences of two 8x8 sample blocks.
     int (*sad_8x8)(const uint8_t *a, int stride_a, const uint8_t *b, int stride_b);
-    // The four interleaved sets of 16 that CAVLC codes, and their non-zero flags.
-    void (*zigzag_interleave_8x8_cavlc)(int16_t out[64], const int16_t in[64], uint8_t *nnz);
-    // idct_islow and idct_ifast for 64 coefficients in a row (stride 8), samples stride apart.
-    void (*idct_islow_packed)(const int16_t *coef, uint8_t *out, int stride,
-                              const int32_t *multipliers, const uint8_t *range_limit);
-    void (*idct_ifast_packed)(const int16_t *coef, uint8_t *out, int stride,
-                              const int32_t *multipliers, const uint8_t *range_limit);
+    // The four interleaved sets of 16 that CAVLC codes and their non-zero flags; returns the
+    // sets' non-zero positions, bit 16 * s + i set when coefficient i of set s is not zero.
+    uint64_t (*zigzag_interleave_8x8_cavlc)(int16_t out[64], const int16_t in[64], uint8_t *nnz);
+    // idct_islow and idct_ifast for 64 coefficients in a row (stride 8), samples stride apart;
+    // the coefficients are zero afterwards, ready for the next block's decoding.
+    void (*idct_islow_packed)(int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                              const uint8_t *range_limit);
+    void (*idct_ifast_packed)(int16_t *coef, uint8_t *out, int stride, const int32_t *multipliers,
+                              const uint8_t *range_limit);
     // Version 2.1: dequant_8x8 (kyr.h), and the encoder's choice data of a block: the DC
     // corrections clamp(mean64(src) - mean8(edge), -123, 123) of the column and the row edge (8
     // contiguous samples each), and the SADs of the four intra predictions (modes 0 and 1 from
@@ -55,8 +58,12 @@ struct KernelTable {
     // divisors) of `blocks` blocks side by side.
     void (*fdct_islow_quantise)(const uint8_t *samples, int16_t *coefficients, int stride,
                                 const QuantiserTable *quantiser, int blocks);
-    // Bit 8 * r + c set when coefficient c of row r of the block is not zero (rows stride apart).
-    uint64_t (*nonzero_map_8x8)(const int16_t *block, int stride);
+    // Bit 8 * r + c of maps[b] set when coefficient c of row r of block b is not zero: count
+    // blocks side by side (block b starts 8 * b coefficients in), rows stride apart. A row of
+    // blocks per call keeps the indirect call out of the coders' block loops.
+    void (*nonzero_maps_8x8)(const int16_t *blocks, int stride, int count, uint64_t *maps);
+    // The sum of count bytes: position info and length tables place every unit's data by it.
+    int64_t (*sum_of_bytes)(const uint8_t *bytes, size_t count);
 };
 
 // The level in use and its kernels, chosen at first use.

@@ -3,6 +3,7 @@
 
 #include "entropy_encode/huff_encode.h"
 #include "intra_kernels/intra_tables.h"
+#include "kyr/byte_sum.h"
 
 #include "transform_decode/idct.h"
 #include "transform_encode/fdct.h"
@@ -22,7 +23,8 @@ const KernelTable reference_kernels = {
     kyr_pixel_sad_8x8_reference,   kyr_zigzag_interleave_8x8_cavlc_reference,
     idct_islow_packed_reference,   idct_ifast_packed_reference,
     kyr_dequant_8x8_reference,     kyr_intra_sads_8x8_reference,
-    fdct_islow_quantise_reference, nonzero_map_8x8_reference};
+    fdct_islow_quantise_reference, nonzero_maps_8x8_reference,
+    sum_of_bytes_reference};
 
 } // namespace simd
 

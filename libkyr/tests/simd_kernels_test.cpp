@@ -114,6 +114,14 @@ Bytes run_idct_own_table(const KernelTable &k, unsigned seed)
     return out;
 }
 
+// The samples, then the 64 coefficients the packed forms leave (all zero).
+Bytes with_coefficients(Bytes samples, const int16_t coef[64])
+{
+    const Bytes after = bytes_of(std::vector<int16_t>(coef, coef + 64));
+    samples.insert(samples.end(), after.begin(), after.end());
+    return samples;
+}
+
 // The packed forms: 64 coefficients in a row, samples block_stride apart; natural, at the 32-bit
 // limits, and anything with the multipliers of damaged frames.
 Bytes run_idct_packed(const KernelTable &k, unsigned seed)
@@ -137,7 +145,7 @@ Bytes run_idct_packed(const KernelTable &k, unsigned seed)
     std::vector<uint8_t> out(block_area, 0x5A);
     (fast ? k.idct_ifast_packed : k.idct_islow_packed)(coef, out.data(), block_stride, mult,
                                                        kyr::range_limit_table());
-    return out;
+    return with_coefficients(out, coef);
 }
 
 // The accurate transforms at their 16-bit limits: a column pass giving values on both sides of
@@ -164,7 +172,7 @@ Bytes run_idct_islow_16_bit_limits(const KernelTable &k, unsigned seed)
     }
     std::vector<uint8_t> out(block_area, 0x5A);
     k.idct_islow_packed(coef, out.data(), block_stride, mult, kyr::range_limit_table());
-    return out;
+    return with_coefficients(out, coef);
 }
 
 // Samples: random, flat black and white, and a full-swing checkerboard.
@@ -352,9 +360,11 @@ Bytes run_zigzag_interleave(const KernelTable &k, unsigned seed)
     for (int i = 0; i < 64; ++i)
         in[i] = int16_t(zero_sets & (1 << (i % 4)) ? 0 : uniform(rng, -3, 3) * (rng() % 2));
     Bytes nnz(2 * 17, 0x77);
-    k.zigzag_interleave_8x8_cavlc(out.data(), in.data(), nnz.data());
+    const uint64_t map = k.zigzag_interleave_8x8_cavlc(out.data(), in.data(), nnz.data());
     Bytes result = bytes_of(out);
     result.insert(result.end(), nnz.begin(), nnz.end());
+    const Bytes positions = bytes_of(std::vector<uint64_t>{map});
+    result.insert(result.end(), positions.begin(), positions.end());
     return result;
 }
 
@@ -444,22 +454,43 @@ Bytes run_intra_sads_8x8(const KernelTable &k, unsigned seed)
     return bytes_of(out);
 }
 
-// Blocks of every density from all zero to none zero, with -32768 and +-1 among the values; the
-// columns right of the block are never zero, so a kernel reading past a row shows.
-Bytes run_nonzero_map_8x8(const KernelTable &k, unsigned seed)
+// Runs of one to nine blocks of every density from all zero to none zero, with -32768 and +-1
+// among the values; the columns right of the run are never zero, so a kernel reading past a row
+// shows. Seeds 2 mod 3 take one block of 64 coefficients in a row (stride 8).
+Bytes run_nonzero_maps_8x8(const KernelTable &k, unsigned seed)
 {
     Random rng(seed);
-    std::vector<int16_t> coef(block_area);
-    const int density = int(seed % 9); // eighths of the block that are not zero
-    for (int i = 0; i < block_area; ++i) {
+    const bool packed = seed % 3 == 2;
+    const int count = packed ? 1 : uniform(rng, 1, 9);
+    const int stride = packed ? 8 : 8 * count + 8;
+    std::vector<int16_t> coef(8 * stride + 8);
+    const int density = int(seed % 9); // eighths of the blocks that are not zero
+    for (std::size_t i = 0; i < coef.size(); ++i) {
         const int kind = uniform(rng, 0, 2);
         const int value = kind == 0   ? -32768
                           : kind == 1 ? (uniform(rng, 0, 1) ? 1 : -1)
                                       : uniform(rng, 1, 32767) * (uniform(rng, 0, 1) ? 1 : -1);
-        const bool outside = i % block_stride >= 8;
+        const bool outside = i >= std::size_t(8 * stride) || int(i) % stride >= 8 * count;
         coef[i] = int16_t(outside || uniform(rng, 0, 7) < density ? value : 0);
     }
-    return bytes_of(std::vector<uint64_t>{k.nonzero_map_8x8(coef.data(), block_stride)});
+    std::vector<uint64_t> maps(count + 1, 0x5A5A5A5A5A5A5A5Au);
+    k.nonzero_maps_8x8(coef.data(), stride, count, maps.data());
+    return bytes_of(maps);
+}
+
+// Runs of every length up to a few vectors and beyond, from any alignment, of small, large and
+// all-255 bytes; the bytes after the run are never zero, so a kernel reading past it shows.
+Bytes run_sum_of_bytes(const KernelTable &k, unsigned seed)
+{
+    Random rng(seed);
+    const size_t count =
+        seed % 3 == 0 ? size_t(uniform(rng, 0, 100)) : size_t(uniform(rng, 0, 5000));
+    const size_t start = size_t(uniform(rng, 0, 31));
+    const int kind = int(seed / 3 % 3);
+    Bytes bytes(start + count + 64, 0xFF);
+    for (size_t i = start; i < start + count; ++i)
+        bytes[i] = kind == 0 ? uint8_t(uniform(rng, 0, 3)) : kind == 1 ? uint8_t(rng()) : 0xFF;
+    return bytes_of(std::vector<int64_t>{k.sum_of_bytes(bytes.data() + start, count)});
 }
 
 // A row names the table entries it runs, as offsets into KernelTable.
@@ -494,7 +525,8 @@ const KernelCase kernel_cases[] = {
     {"add8x8_idct8 at the 16-bit limits", run_add8x8_idct8_limits, {ENTRY(add8x8_idct8)}},
     {"dequant_8x8", run_dequant_8x8, {ENTRY(dequant_8x8)}},
     {"intra_sads_8x8", run_intra_sads_8x8, {ENTRY(intra_sads_8x8)}},
-    {"nonzero_map_8x8", run_nonzero_map_8x8, {ENTRY(nonzero_map_8x8)}},
+    {"nonzero_maps_8x8", run_nonzero_maps_8x8, {ENTRY(nonzero_maps_8x8)}},
+    {"sum_of_bytes", run_sum_of_bytes, {ENTRY(sum_of_bytes)}},
 };
 
 #undef ENTRY

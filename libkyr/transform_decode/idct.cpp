@@ -136,10 +136,11 @@ void idct_islow_block_reference(const int16_t *coef, uint8_t *out, int stride,
     idct_islow_strided_reference(coef, stride, out, stride, multipliers, range_limit);
 }
 
-void idct_islow_packed_reference(const int16_t *coef, uint8_t *out, int stride,
+void idct_islow_packed_reference(int16_t *coef, uint8_t *out, int stride,
                                  const int32_t *multipliers, const uint8_t *range_limit)
 {
     idct_islow_strided_reference(coef, 8, out, stride, multipliers, range_limit);
+    std::memset(coef, 0, 64 * sizeof(int16_t));
 }
 
 void idct_islow_strided_reference(const int16_t *coef, ptrdiff_t coef_stride, uint8_t *out,
@@ -187,10 +188,11 @@ void idct_ifast_block_reference(const int16_t *coef, uint8_t *out, int stride,
     idct_ifast_strided_reference(coef, stride, out, stride, multipliers, range_limit);
 }
 
-void idct_ifast_packed_reference(const int16_t *coef, uint8_t *out, int stride,
+void idct_ifast_packed_reference(int16_t *coef, uint8_t *out, int stride,
                                  const int32_t *multipliers, const uint8_t *range_limit)
 {
     idct_ifast_strided_reference(coef, 8, out, stride, multipliers, range_limit);
+    std::memset(coef, 0, 64 * sizeof(int16_t));
 }
 
 void idct_ifast_strided_reference(const int16_t *coef, ptrdiff_t coef_stride, uint8_t *out,

@@ -30,10 +30,11 @@ void idct_ifast_block_reference(const int16_t *coef, uint8_t *out, int stride,
                                 const int32_t *multipliers, const uint8_t *range_limit);
 
 // Both transforms for a block whose 64 coefficients lie in a row (stride 8), samples written
-// at out[row * stride + col]: the form of decoding straight into the picture.
-void idct_islow_packed_reference(const int16_t *coef, uint8_t *out, int stride,
+// at out[row * stride + col]: the form of decoding straight into the picture. The coefficients
+// are cleared after, so the decoder writes only the non-zero ones of the next block.
+void idct_islow_packed_reference(int16_t *coef, uint8_t *out, int stride,
                                  const int32_t *multipliers, const uint8_t *range_limit);
-void idct_ifast_packed_reference(const int16_t *coef, uint8_t *out, int stride,
+void idct_ifast_packed_reference(int16_t *coef, uint8_t *out, int stride,
                                  const int32_t *multipliers, const uint8_t *range_limit);
 
 // The references with coefficients and samples at strides of their own.

@@ -9,9 +9,6 @@
 #include "transform_decode/idct.h"
 
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace kyr {
 
@@ -28,17 +25,6 @@ uint8_t dc_sample(int16_t dc, int32_t multiplier, bool fast_dct)
 {
     const int64_t column = int64_t(dc) * multiplier * (fast_dct ? 1 : 4);
     return (cpu_range_limit_table + 128)[((column + row_bias) >> 5) & range_mask];
-}
-
-// Sixteen aligned stores: a memset of this size becomes a slow string instruction.
-void clear_block(int16_t *coef)
-{
-#ifdef __SSE2__
-    for (int i = 0; i < 64; i += 8)
-        _mm_store_si128(reinterpret_cast<__m128i *>(coef + i), _mm_setzero_si128());
-#else
-    std::memset(coef, 0, 64 * sizeof(int16_t));
-#endif
 }
 
 void fill_block(uint8_t *out, std::ptrdiff_t stride, uint8_t sample)
@@ -83,8 +69,7 @@ void decode_unit_rows(const UnitPlane &plane, const SampleRect &rect, bool fast_
             uint8_t *out = inside ? rect.out + y * rect.stride + x : aside;
             const std::ptrdiff_t stride = inside ? rect.stride : 8;
             if (ac) {
-                transform(coef, out, int(stride), plane.multipliers, range_limit);
-                clear_block(coef);
+                transform(coef, out, int(stride), plane.multipliers, range_limit); // clears coef
             } else {
                 fill_block(out, stride, dc_sample(coef[0], plane.multipliers[0], fast_dct));
                 coef[0] = 0;
@@ -128,7 +113,8 @@ int decode_frame_units(dec_info *handle, const uint8_t *data, const uint8_t *pos
     const uint8_t *next = data;
     for (int p = 0; p < g.plane_count && p < 4; ++p) {
         starts[p] = next;
-        next += sum_of_bytes(posinfo + plane_unit_offset(g, p), size_t(g.planes[p].units));
+        next += simd_kernels().sum_of_bytes(posinfo + plane_unit_offset(g, p),
+                                            size_t(g.planes[p].units));
     }
     UnitPlane planes[4] = {};
     SampleRect rects[4] = {};

@@ -162,6 +162,7 @@ void tst_MainWindowControls::wheelZoomsAndCtrlDragPans()
         wheel(QPoint(), QPoint(0, -120));
 
     const qreal notch = 1.0 + 15 * 3.14 / 180;
+    const qreal halfNotch = 1.0 + 7.5 * 3.14 / 180; // a fine wheel's step: not a whole degree
     struct Step {
         QPoint pixelDelta;
         QPoint angleDelta;
@@ -171,6 +172,7 @@ void tst_MainWindowControls::wheelZoomsAndCtrlDragPans()
                           {{}, {0, 120}, notch * notch},
                           {{0, 50}, {0, 120}, notch * notch * 1.5},
                           {{}, {0, -120}, notch * notch * 1.5 * (2 - notch)},
+                          {{}, {0, 60}, notch * notch * 1.5 * (2 - notch) * halfNotch},
                           {{0, -90}, {}, 1.0}};
     for (const Step &step : steps) {
         wheel(step.pixelDelta, step.angleDelta);

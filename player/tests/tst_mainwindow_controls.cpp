@@ -232,7 +232,8 @@ void tst_MainWindowControls::seekPreviewAppearsAboveTheSlider()
         if (auto *p = qobject_cast<VeVU::VideoPreviewWidget *>(w))
             preview = p;
     }
-    QVERIFY(preview);
+    if (!preview)
+        QFAIL("no preview window");
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->file(), m_clip);
     QCOMPARE(preview->timestamp(), 1000);
@@ -319,6 +320,8 @@ void tst_MainWindowControls::osdTextIsDrawnOverTheVideo()
     startPlaying(m_clip);
     player()->pause(true);
     QWidget *video = renderer()->widget();
+    if (!video)
+        QFAIL("the renderer has no widget");
     auto grab = [video] { return video->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     auto countWhite = [](const QImage &image) {
         int white = 0;

@@ -111,13 +111,15 @@ bool build_vlc(VLC *vlc, VLCElem (&storage)[N], int bits, int count, const uint8
 // levelCode of every code that fits the lookahead with a prefix below 14 (no escape rules).
 void build_level_tab(LevelEntry (&level)[7][1 << level_tab_bits])
 {
+    // The escape rules start at a prefix of 14, past any prefix the window can hold.
+    static_assert(level_tab_bits <= 14, "the lookahead window must not reach the escapes");
     for (int suffix_length = 0; suffix_length < 7; ++suffix_length) {
         for (int window = 0; window < (1 << level_tab_bits); ++window) {
             int prefix = 0;
             while (prefix < level_tab_bits && !(window & (0x80 >> prefix)))
                 ++prefix;
             const int len = prefix + 1 + suffix_length;
-            if (prefix >= level_tab_bits || prefix >= 14 || len > level_tab_bits) {
+            if (prefix >= level_tab_bits || len > level_tab_bits) {
                 level[suffix_length][window] = LevelEntry{0, 0};
                 continue;
             }

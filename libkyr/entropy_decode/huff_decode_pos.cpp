@@ -7,6 +7,7 @@
 #include "kyr/messages.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace kyr {
 
@@ -47,7 +48,8 @@ int jpeg_cpu_huff_decode_pos(dec_info *handle, const uint8_t *data, int data_len
         return -1;
     const kyr::PictureGeometry &g = handle->geometry;
     const uint8_t *plane_data = data;
-    for (int p = 0; p < g.plane_count; ++p) {
+    // Checked above: the three planes of the picture, one table each.
+    for (int p = 0; p < int(std::size(kyr::yuv_tables)); ++p) {
         const kyr::PlaneGeometry &plane = g.planes[p];
         const kyr::PlaneWindow &w = handle->region.windows[p];
         if (!kyr::window_inside(plane.padded_width, plane.padded_height, w.x, w.y, w.width,

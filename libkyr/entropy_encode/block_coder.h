@@ -83,6 +83,11 @@ public:
     // bits above them in pending_ are shifted out before the next word leaves.
     void put(uint32_t bits, int size)
     {
+        // The tables bound every size (a code of at most 16 bits and at most 11 value bits), so
+        // a word leaves with free_ <= size <= 32 and no shift below reaches 64. Stated for the
+        // optimiser and the analyzer; the undefined-behaviour sanitizer traps a breach.
+        if (size > 32)
+            __builtin_unreachable();
         if (size < free_) {
             pending_ = (pending_ << size) | bits;
             free_ -= size;

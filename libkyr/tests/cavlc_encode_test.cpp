@@ -332,7 +332,7 @@ const d_derived_tbl &pred_ad_decoding_table()
 // Codes one macroblock with the run (one 64x64 plane) and parses it back with the decoder.
 Parsed code_and_parse(const Macroblock &mb, bool predskip, uint16_t *length)
 {
-    std::vector<uint8_t> slot(size_t(kyr::macroblock_slot_size));
+    std::vector<uint8_t> slot(size_t{kyr::macroblock_slot_size});
     if (predskip)
         EXPECT_EQ(jchuff_cpu_cavlc_predskip_encode_run(mb.coefficients.data(), slot.data(), length,
                                                        mb.cbp, mb.pred_ad, 64, 64),
@@ -399,7 +399,7 @@ TEST_F(CavlcEncode, MacroblocksWithoutResidualHaveTheirFixedSizes)
     }
     mb.pred_mod[27] = 0;
     uint16_t length = 0;
-    std::vector<uint8_t> slot(size_t(kyr::macroblock_slot_size));
+    std::vector<uint8_t> slot(size_t{kyr::macroblock_slot_size});
     // 64 + 64 x 8 bits, then the stop byte.
     ASSERT_EQ(jchuff_cpu_cavlc_predskip_encode_run(mb.coefficients.data(), slot.data(), &length,
                                                    mb.cbp, mb.pred_ad, 64, 64),
@@ -438,7 +438,7 @@ TEST_F(CavlcEncode, FirstSetOfAMacroblockHasNoNeighbours)
     ASSERT_EQ(jchuff_cpu_cavlc_predskip_encode_run(plane.data(), slots.data(), lengths, cbp,
                                                    pred_ad, 128, 64),
               0);
-    std::vector<uint8_t> single(size_t(kyr::macroblock_slot_size));
+    std::vector<uint8_t> single(size_t{kyr::macroblock_slot_size});
     uint16_t single_length = 0;
     ASSERT_EQ(jchuff_cpu_cavlc_predskip_encode_run(lone.coefficients.data(), single.data(),
                                                    &single_length, lone.cbp, pred_ad, 64, 64),

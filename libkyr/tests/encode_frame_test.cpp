@@ -262,7 +262,7 @@ TEST_F(EncodeFrame, CodesEveryChannelOfPackedPictures)
         for (int c = 0; c < channels; ++c) {
             int64_t plane = 0;
             for (int b = 0; b < blocks_per_plane; ++b)
-                plane += r.frame[size_t(296 + c * blocks_per_plane + b)];
+                plane += r.frame[296 + size_t(c) * blocks_per_plane + b];
             EXPECT_EQ(plane, h->plane_data_len[c]);
             EXPECT_GT(plane, 0);
             sum += uint32_t(plane);
@@ -462,6 +462,7 @@ TEST_F(EncodeFrame, HandlesOnSeveralThreadsGiveTheSameBytes)
     const auto src = kyr_test::natural_picture(72, 40, 4, false);
     std::vector<Result> results(4);
     std::vector<std::thread> threads;
+    threads.reserve(results.size());
     for (Result &r : results)
         threads.emplace_back([&src, &r] {
             for (int i = 0; i < 3; ++i) {

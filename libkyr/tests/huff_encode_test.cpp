@@ -149,7 +149,7 @@ TEST_F(HuffmanPlane, CodesBlocksInRasterOrderIntoSlotsAndMergesByOffsets)
     const int width = 24, height = 16;
     std::vector<int16_t> plane(size_t(width) * height, 0);
     for (int b = 0; b < 6; ++b)
-        plane[size_t((b / 3) * 8 * width + (b % 3) * 8)] = int16_t(b - 2);
+        plane[size_t(b / 3) * 8 * width + size_t(b % 3) * 8] = int16_t(b - 2);
     std::vector<uint8_t> slots(6 * 256, 0xEE);
     uint8_t lengths[6] = {};
     ASSERT_EQ(jchuff_cpu_encode_run(plane.data(), slots.data(), lengths, 63, width, height, 0), 0);
@@ -180,7 +180,7 @@ TEST_F(HuffmanPlane, FailsTheFrameForABlockBeyondTwoHundredFiftyFiveBytes)
     // the first block is far too long, the second an ordinary one
     for (int v = 0; v < 8; ++v)
         for (int u = 0; u < 8; ++u)
-            plane[size_t(v * 16 + 8 + u)] = 0;
+            plane[size_t(v) * 16 + 8 + u] = 0;
     std::vector<uint8_t> slots(2 * 256, 0);
     uint8_t lengths[2] = {};
     EXPECT_EQ(jchuff_cpu_encode_run(plane.data(), slots.data(), lengths, 63, 16, 8, 0), -1);

@@ -155,6 +155,7 @@ TEST(HuffmanBlock, FastPathEqualsThePlainDecoder)
 {
     std::mt19937 random(6);
     std::vector<std::vector<uint8_t>> streams;
+    streams.reserve(3000);
     for (int i = 0; i < 3000; ++i)
         streams.push_back(hostile_bytes(random, random() % 48));
     for (int table = 0; table < 2; ++table) {

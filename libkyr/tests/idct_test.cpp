@@ -69,7 +69,7 @@ Samples reference_islow(const int16_t *coef, const int32_t *quant)
         idct_1d(ws + r * 8, out);
         for (int c = 0; c < 8; ++c) {
             const int64_t i = (descale(out[c], 13 + 2 + 3) + 512) & 1023;
-            s[size_t(r * 8 + c)] = uint8_t(i < 384 ? 0 : (i < 640 ? i - 384 : 255));
+            s[size_t(r) * 8 + c] = uint8_t(i < 384 ? 0 : (i < 640 ? i - 384 : 255));
         }
     }
     return s;

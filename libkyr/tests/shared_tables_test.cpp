@@ -40,6 +40,7 @@ TEST(SharedTables, FirstUseFromManyThreadsBuildsOneCompleteSet)
     std::vector<const kyr::DecoderHuffmanTables *> decoders(thread_count);
     std::vector<const kyr::EncoderHuffmanTables *> encoders(thread_count);
     std::vector<std::thread> threads;
+    threads.reserve(thread_count);
     for (int i = 0; i < thread_count; ++i) {
         threads.emplace_back([&, i] {
             gate.wait();

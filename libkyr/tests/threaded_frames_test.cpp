@@ -186,6 +186,7 @@ TEST(ThreadPoolRanges, CoverEveryIndexOnceFromSeveralCallers)
 {
     const int64_t counts[] = {0, 1, 2, 7, 64, 997};
     std::vector<std::thread> callers;
+    callers.reserve(4);
     std::atomic<int> failures{0};
     for (int t = 0; t < 4; ++t) {
         callers.emplace_back([&] {

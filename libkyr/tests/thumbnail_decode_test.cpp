@@ -103,7 +103,7 @@ TEST_F(ThumbnailDecode, RefusesThumbnailFieldsThatDoNotFit)
     for (const Field &f : fields) {
         Bytes frame = frame_;
         for (int i = 0; i < f.size; ++i)
-            frame[size_t(f.offset + i)] = uint8_t(f.value >> (8 * i));
+            frame[size_t(f.offset) + i] = uint8_t(f.value >> (8 * i));
         Decoder decoder = kyr_test::make_decoder(picture_width, picture_height, KYR_FORMAT_YUV420);
         kyr_test::clear_messages();
         EXPECT_EQ(thumbnail_call(decoder.get(), frame, true).rc, -1) << f.offset << " " << f.value;

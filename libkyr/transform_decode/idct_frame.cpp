@@ -144,6 +144,11 @@ int jpeg_cpu_idct_int_frame_rgb(dec_info *handle, uint8_t *dst, int out_size)
         return -1;
     kyr::StageTimer timer("dec:gpu2dst");
     const kyr::PictureGeometry &g = handle->geometry;
+    // The merge reads three channels, four with alpha.
+    if (g.plane_count != 3 && g.plane_count != 4) {
+        KYR_ASSERT_FAILED(kyr::source);
+        return -1;
+    }
     const uint8_t *channels[4] = {};
     for (int p = 0; p < g.plane_count; ++p)
         channels[p] = handle->dev_outputbuf + plane_sample_offset(g, p);

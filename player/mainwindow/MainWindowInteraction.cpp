@@ -118,7 +118,7 @@ void MainWindow::wheelEvent(QWheelEvent *event)
     if (!event->pixelDelta().isNull())
         angle = event->pixelDelta().y() / 100.0;
     else
-        angle = (event->angleDelta().y() / 8) * 3.14 / 180.0;
+        angle = event->angleDelta().y() / 8.0 * 3.14 / 180.0;
     zoomFactor = qMax(1.0, (angle + 1.0) * zoomFactor);
 
     m_renderer->setRegionOfInterest(

@@ -312,7 +312,8 @@ void TestConfigDialog::ownPagesApplyAndReload()
         if (!shader)
             shader = qobject_cast<ShaderPage *>(page);
     }
-    QVERIFY(shader);
+    if (!shader)
+        QFAIL("the dialog has no shader page");
     auto *enable = shader->findChild<QCheckBox *>();
     QCOMPARE(enable->text(), QStringLiteral("Enable"));
     QCOMPARE(enable->isChecked(), Config::instance().userShaderEnabled());

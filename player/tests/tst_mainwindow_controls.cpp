@@ -162,6 +162,7 @@ void tst_MainWindowControls::wheelZoomsAndCtrlDragPans()
         wheel(QPoint(), QPoint(0, -120));
 
     const qreal notch = 1.0 + 15 * 3.14 / 180;
+    const qreal halfNotch = 1.0 + 7.5 * 3.14 / 180; // a fine wheel's step: not a whole degree
     struct Step {
         QPoint pixelDelta;
         QPoint angleDelta;
@@ -171,6 +172,7 @@ void tst_MainWindowControls::wheelZoomsAndCtrlDragPans()
                           {{}, {0, 120}, notch * notch},
                           {{0, 50}, {0, 120}, notch * notch * 1.5},
                           {{}, {0, -120}, notch * notch * 1.5 * (2 - notch)},
+                          {{}, {0, 60}, notch * notch * 1.5 * (2 - notch) * halfNotch},
                           {{0, -90}, {}, 1.0}};
     for (const Step &step : steps) {
         wheel(step.pixelDelta, step.angleDelta);
@@ -230,7 +232,8 @@ void tst_MainWindowControls::seekPreviewAppearsAboveTheSlider()
         if (auto *p = qobject_cast<VeVU::VideoPreviewWidget *>(w))
             preview = p;
     }
-    QVERIFY(preview);
+    if (!preview)
+        QFAIL("no preview window");
     QVERIFY(preview->isVisible());
     QCOMPARE(preview->file(), m_clip);
     QCOMPARE(preview->timestamp(), 1000);
@@ -317,6 +320,8 @@ void tst_MainWindowControls::osdTextIsDrawnOverTheVideo()
     startPlaying(m_clip);
     player()->pause(true);
     QWidget *video = renderer()->widget();
+    if (!video)
+        QFAIL("the renderer has no widget");
     auto grab = [video] { return video->grab().toImage().convertToFormat(QImage::Format_RGB32); };
     auto countWhite = [](const QImage &image) {
         int white = 0;

@@ -93,7 +93,8 @@ private Q_SLOTS:
         for (QToolButton *button : window.findChildren<QToolButton *>())
             if (button->menu())
                 optionsButton = button;
-        QVERIFY(optionsButton);
+        if (!optionsButton)
+            QFAIL("no button with a menu");
         QMenu *options = optionsButton->menu();
         options->popup(optionsButton->mapToGlobal(QPoint(0, 0)), options->actions().first());
         QTRY_VERIFY_WITH_TIMEOUT(options->isVisible(), 5000);

@@ -41,6 +41,7 @@ Parsed parse(const QStringList &arguments)
     for (const QString &argument : arguments)
         storage.push_back(argument.toLocal8Bit());
     std::vector<const char *> argv;
+    argv.reserve(storage.size());
     for (const QByteArray &argument : storage)
         argv.push_back(argument.constData());
     Parsed parsed{false, sampleOptions()};

@@ -301,7 +301,8 @@ void tst_SettingsDesktop::donateFollowsItsSetting()
         if (candidate->menu() && candidate->isVisible())
             menuButton = candidate;
     }
-    QVERIFY(menuButton);
+    if (!menuButton)
+        QFAIL("no visible button with a menu");
     auto donate = [menuButton]() -> QAction * {
         for (QAction *action : menuButton->menu()->actions()) {
             if (action->text() == QLatin1String("Donate"))

@@ -77,6 +77,8 @@ struct CodedSizeDecoder {
             done = context->coded_width > 0 && context->coded_height > 0;
         return done;
     }
+    // The open decoder once a picture came out, else null.
+    const AVCodecContext *decoded() const { return done ? context : nullptr; }
     AVCodecContext *context = nullptr;
     AVFrame *frame = nullptr;
     bool done = false;
@@ -115,11 +117,11 @@ void scanPackets(AVFormatContext *format, int videoIndex, Statistics &stats,
     const AVStream *video = format->streams[videoIndex];
     CodedSizeDecoder decoder(video->codecpar);
     QVector<PacketSpan> spans(int(format->nb_streams));
-    AVPacket *packet = av_packet_alloc();
+    AVPacket *packet = av_packet_alloc(); // without one, the scan is skipped
     qint64 counted = 0;
     qint64 lastKey = -1;
     int gop = 0;
-    while (counted < 600 && av_read_frame(format, packet) >= 0) {
+    while (packet && counted < 600 && av_read_frame(format, packet) >= 0) {
         if (packet->stream_index >= 0 && packet->stream_index < spans.size())
             spans[packet->stream_index].add(packet);
         if (packet->stream_index == videoIndex) {
@@ -136,10 +138,9 @@ void scanPackets(AVFormatContext *format, int videoIndex, Statistics &stats,
     av_packet_free(&packet);
     stats.video_only.gop_size = gop;
     // The picture's size in the stream (macroblocks, before cropping), as the decoder reads it.
-    stats.video_only.coded_width =
-        decoder.done ? decoder.context->coded_width : video->codecpar->width;
-    stats.video_only.coded_height =
-        decoder.done ? decoder.context->coded_height : video->codecpar->height;
+    const AVCodecContext *decoded = decoder.decoded();
+    stats.video_only.coded_width = decoded ? decoded->coded_width : video->codecpar->width;
+    stats.video_only.coded_height = decoded ? decoded->coded_height : video->codecpar->height;
     if (stats.video.bit_rate <= 0)
         stats.video.bit_rate = spans.at(videoIndex).bitRate(video);
     for (int i = 0; i < audio.size() && i < audioIndexes.size(); ++i) {

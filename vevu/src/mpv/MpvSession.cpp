@@ -128,7 +128,7 @@ quint64 MpvSession::registerReply(Reply reply)
 {
     const quint64 id = m_nextReplyId++;
     if (reply)
-        m_replies.insert(id, std::move(reply));
+        m_replies.insert(id, reply); // QHash takes a const reference: no move to make
     return id;
 }
 

@@ -170,8 +170,9 @@ uint32_t run_before_codes(uint32_t mask)
     int size = 0;
     int position = last;
     for (int j = 0; j < total - 1 && zeros > 0; ++j) {
+        // A set bit lies below `position` (j < total - 1): the run ends there, never below bit 0.
         int run = 0;
-        while (((mask >> (position - 1 - run)) & 1) == 0)
+        while (run < position && ((mask >> (position - 1 - run)) & 1) == 0)
             ++run;
         const vlc_s &code = kyr_run_before_code[(zeros < 7 ? zeros : 7) - 1][run];
         bits = (bits << code.i_size) | code.i_bits;

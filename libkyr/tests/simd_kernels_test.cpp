@@ -470,7 +470,7 @@ Bytes run_nonzero_maps_8x8(const KernelTable &k, unsigned seed)
         const int value = kind == 0   ? -32768
                           : kind == 1 ? (uniform(rng, 0, 1) ? 1 : -1)
                                       : uniform(rng, 1, 32767) * (uniform(rng, 0, 1) ? 1 : -1);
-        const bool outside = i >= std::size_t(8 * stride) || int(i) % stride >= 8 * count;
+        const bool outside = i >= 8 * std::size_t(stride) || int(i) % stride >= 8 * count;
         coef[i] = int16_t(outside || uniform(rng, 0, 7) < density ? value : 0);
     }
     std::vector<uint64_t> maps(count + 1, 0x5A5A5A5A5A5A5A5Au);

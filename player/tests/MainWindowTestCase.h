@@ -4,8 +4,10 @@
 // renderer, the real engine with audio output "null", a two-second blue clip with two audio
 // tracks) and the helpers that find menu entries and close message boxes.
 #include "MainWindow.h"
+#include "MessageBoxWatcher.h"
 #include "PlayList.h"
 #include "Slider.h"
+#include "TestClips.h"
 
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoRenderer.h>
@@ -24,44 +26,6 @@
 #include <memory>
 
 constexpr int kWaitMs = 15000;
-
-// Makes a clip with the ffmpeg tool from lavfi sources; the extra arguments follow the inputs.
-inline bool makeClip(const QStringList &arguments, const QString &path)
-{
-    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpeg.isEmpty())
-        return false;
-    QProcess process;
-    process.start(ffmpeg, QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"),
-                                      QStringLiteral("-loglevel"), QStringLiteral("error")}
-                              + arguments + QStringList{path});
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
-
-// Closes every message box that shows up while it lives and remembers their titles and texts.
-class BoxCloser : public QObject
-{
-public:
-    BoxCloser()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box || !box->isVisible())
-                    continue;
-                titles.append(box->windowTitle());
-                texts.append(box->text());
-                box->button(QMessageBox::Ok)->click();
-            }
-        });
-        m_timer.start(20);
-    }
-    QStringList titles;
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 inline QAction *findEntry(QMenu *menu, const QString &text)
 {

@@ -101,7 +101,7 @@ void tst_MainWindowControls::unavailableRendererKeepsTheCurrentOne()
     VeVU::VideoRenderer *before = renderer();
     QVERIFY(before);
     QMenu *renderers = subMenu(m_window.get(), QStringLiteral("Renderer"));
-    BoxCloser closer;
+    MessageBoxWatcher closer;
     findEntry(renderers, QString::fromLatin1(VeVU::VideoRenderer::name(VeVU::VideoRendererId_XV)))
         ->trigger();
     QCOMPARE(closer.titles, QStringList{QStringLiteral("VeVU")});

@@ -3,6 +3,7 @@
 #include "MessageLog.h"
 #include "PrivateSessionBus.h"
 #include "Slider.h"
+#include "TestClips.h"
 
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoRenderer.h>
@@ -48,17 +49,6 @@ QString run(const QString &program, const QStringList &arguments)
     if (!process.waitForFinished(10000))
         return QString();
     return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-bool makeClip(const QStringList &arguments, const QString &path)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"),
-                              QStringLiteral("-loglevel"), QStringLiteral("error"),
-                              QStringLiteral("-f"), QStringLiteral("lavfi")}
-                      + arguments + QStringList{path});
-    return process.waitForFinished(120000) && process.exitCode() == 0;
 }
 
 // What another program on the desktop reads and sets through the media player interface.
@@ -276,18 +266,22 @@ void tst_MainWindowDesktop::initTestCase()
     m_bad = m_dir.filePath(QStringLiteral("bad.mkv"));
     const QStringList small{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-g"),
                             QStringLiteral("10")};
-    QVERIFY(makeClip(
-        QStringList{QStringLiteral("-i"), QStringLiteral("color=c=blue:s=160x120:r=5:d=600")}
-            + small,
-        m_long));
-    QVERIFY(makeClip(
-        QStringList{QStringLiteral("-i"), QStringLiteral("testsrc=s=320x240:r=25:d=30")} + small,
-        m_pattern));
+    QVERIFY(
+        makeClip(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("color=c=blue:s=160x120:r=5:d=600")}
+                     + small,
+                 m_long));
+    QVERIFY(
+        makeClip(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("testsrc=s=320x240:r=25:d=30")}
+                     + small,
+                 m_pattern));
     for (const QString &path : {m_red, m_spaced})
-        QVERIFY(makeClip(
-            QStringList{QStringLiteral("-i"), QStringLiteral("color=c=red:s=160x120:r=25:d=20")}
-                + small,
-            path));
+        QVERIFY(makeClip(QStringList{QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                     QStringLiteral("-i"),
+                                     QStringLiteral("color=c=red:s=160x120:r=25:d=20")}
+                             + small,
+                         path));
     QFile bad(m_bad);
     QVERIFY(bad.open(QIODevice::WriteOnly));
     bad.write(QByteArray(4096, 'x'));

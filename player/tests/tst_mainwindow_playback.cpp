@@ -89,7 +89,7 @@ void tst_MainWindowPlayback::titleOfPlayedName()
     QFETCH(QString, title);
     name.replace(QLatin1String("@clip"), m_clip);
     startWindow();
-    BoxCloser closer; // the unreachable address reports an error
+    MessageBoxWatcher closer; // the unreachable address reports an error
     QSignalSpy titles(m_window.get(), &QWidget::windowTitleChanged);
     m_window->play(name);
     QVERIFY(!titles.isEmpty());
@@ -108,7 +108,7 @@ void tst_MainWindowPlayback::invalidFileShowsStatusAndErrorBox()
     file.close();
 
     startWindow();
-    BoxCloser closer;
+    MessageBoxWatcher closer;
     m_window->play(bad);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->windowTitle(), QStringLiteral("Invalid meida bad.mkv"),
                               kWaitMs);
@@ -331,7 +331,7 @@ void tst_MainWindowPlayback::historyKeepsOnlyMediaThatStarted()
     file.close();
     startWindow();
     auto *history = m_window->findChild<PlayList *>(QStringLiteral("history"));
-    BoxCloser closer;
+    MessageBoxWatcher closer;
     for (const QString &never : {m_dir.filePath(QStringLiteral("missing.mkv")), garbage}) {
         const int errors = closer.titles.size();
         m_window->play(never);

@@ -4,8 +4,10 @@
 #include "Config.h"
 #include "DesktopInput.h"
 #include "MainWindow.h"
+#include "MessageBoxWatcher.h"
 #include "MessageLog.h"
 #include "StatisticsView.h"
+#include "TestClips.h"
 
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoRenderer.h>
@@ -30,45 +32,6 @@
 namespace {
 
 constexpr int kWaitMs = 20000;
-
-bool makeClip(const QStringList &arguments, const QString &path)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"),
-                              QStringLiteral("-loglevel"), QStringLiteral("error")}
-                      + arguments + QStringList{path});
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
-
-// Remembers and closes every message box that shows up while it lives.
-class BoxWatcher : public QObject
-{
-public:
-    BoxWatcher()
-    {
-        // Boxes still up from an earlier test are not this one's.
-        closeBoxes();
-        connect(&m_timer, &QTimer::timeout, this, [this] { texts.append(closeBoxes()); });
-        m_timer.start(50);
-    }
-    QStringList texts;
-
-private:
-    static QStringList closeBoxes()
-    {
-        QStringList closed;
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(w);
-            if (!box || !box->isVisible())
-                continue;
-            closed.append(box->text());
-            box->done(QMessageBox::Ok);
-        }
-        return closed;
-    }
-    QTimer m_timer;
-};
 
 // A web server that takes connections and never answers: a load from it waits for ever.
 class SilentServer : public QTcpServer
@@ -309,7 +272,7 @@ void tst_MediaInfoDesktop::loadTimeOutAppliesAtOnce()
 {
     SilentServer server;
     QVERIFY(server.isListening());
-    BoxWatcher boxes;
+    MessageBoxWatcher boxes;
     Config::instance().setTimeout(30).setAbortOnTimeout(true);
     startWindow();
     QVERIFY(DesktopInput::activate(m_window.get()));
@@ -339,7 +302,7 @@ void tst_MediaInfoDesktop::loadTimeOutAppliesAtOnce()
 void tst_MediaInfoDesktop::noTimeOutNeverAborts()
 {
     SilentServer server;
-    BoxWatcher boxes;
+    MessageBoxWatcher boxes;
     Config::instance().setTimeout(0).setAbortOnTimeout(true);
     startWindow();
     QVERIFY(DesktopInput::activate(m_window.get()));

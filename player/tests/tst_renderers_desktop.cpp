@@ -3,7 +3,9 @@
 // renderers. Every result is read from the screen, the window manager's state or the player.
 #include "DesktopInput.h"
 #include "MainWindow.h"
+#include "MessageBoxWatcher.h"
 #include "MessageLog.h"
+#include "TestClips.h"
 
 #include <VeVU/AVPlayer.h>
 #include <VeVU/VideoRenderer.h>
@@ -26,16 +28,6 @@ namespace {
 constexpr int kWaitMs = 20000;
 // The clip's colour (a blue that survives YUV and every renderer's scaling).
 const QColor kClipColour(40, 90, 220);
-
-bool makeClip(const QStringList &arguments, const QString &path)
-{
-    QProcess process;
-    process.start(QStandardPaths::findExecutable(QStringLiteral("ffmpeg")),
-                  QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"),
-                              QStringLiteral("-loglevel"), QStringLiteral("error")}
-                      + arguments + QStringList{path});
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
 
 bool isNear(QRgb pixel, const QColor &colour)
 {
@@ -67,29 +59,6 @@ QString windowManagerState(QWidget *window)
     process.waitForFinished(10000);
     return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
-
-// Remembers and closes every message box that shows up while it lives.
-class BoxWatcher : public QObject
-{
-public:
-    BoxWatcher()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(w);
-                if (!box || !box->isVisible())
-                    continue;
-                texts.append(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        m_timer.start(50);
-    }
-    QStringList texts;
-
-private:
-    QTimer m_timer;
-};
 
 } // namespace
 
@@ -291,7 +260,7 @@ void tst_RenderersDesktop::switchingDuringPlaybackPlaysOn()
     QFETCH(bool, audio);
     QFETCH(QList<int>, renderers);
     MessageLog log;
-    BoxWatcher boxes; // a "Player error" box would wait for a person
+    MessageBoxWatcher boxes; // a "Player error" box would wait for a person
     QVERIFY(startPlaying(renderers.first(), audio ? m_audioClip : m_silentClip));
     QSignalSpy errors(player(), &VeVU::AVPlayer::error);
     QSignalSpy stops(player(), &VeVU::AVPlayer::stopped);
@@ -345,7 +314,7 @@ void tst_RenderersDesktop::menuOffersWhatThisPlatformDraws()
 void tst_RenderersDesktop::xvideoIsRefusedAndTheCurrentRendererStays()
 {
     QVERIFY(startPlaying(VeVU::VideoRendererId_Widget, m_silentClip));
-    BoxWatcher boxes;
+    MessageBoxWatcher boxes;
     QVERIFY(clickRenderer(VeVU::VideoRendererId_XV));
     QTRY_COMPARE(boxes.texts.size(), 1);
     QVERIFY2(boxes.texts.first().contains(QLatin1String("XVideo"))
@@ -360,7 +329,7 @@ void tst_RenderersDesktop::xvideoIsRefusedAndTheCurrentRendererStays()
 // renderer.
 void tst_RenderersDesktop::unavailableStartRendererFallsBack()
 {
-    BoxWatcher boxes;
+    MessageBoxWatcher boxes;
     m_window = std::make_unique<MainWindow>();
     m_window->setProperty("rendererId", VeVU::VideoRendererId_XV);
     m_window->setAudioBackends({QStringLiteral("null")});

@@ -159,6 +159,11 @@ void MediaTest::decoderPriorityFallsBack()
                               TestMedia::kWaitMs);
     QCOMPARE(player->statistics().video.decoder, QStringLiteral("FFmpeg"));
     QVERIFY(!player->statistics().video.decoder_detail.isEmpty());
+    // The engine reports software decoding after each failed method, the first one included:
+    // the seek waits until the last method was tried, not into the decoder's restart for it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        player->statistics().video.decoder_detail.contains(QLatin1String("CUDA")),
+        TestMedia::kWaitMs);
     QVERIFY(TestMedia::seekPaused(player, 500));
     QVERIFY(near(TestMedia::captureFrame(player).pixel(80, 60), QColor(255, 0, 0)));
     delete player;
